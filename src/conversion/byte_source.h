@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "conversion/file_system.h"
+
+namespace cnfconv {
+
+// A stream of bytes read front to back, in requests of any size.
+class ByteSource {
+ public:
+  ByteSource() = default;
+  ByteSource(const ByteSource&) = delete;
+  ByteSource& operator=(const ByteSource&) = delete;
+  virtual ~ByteSource() = default;
+
+  // Reads up to buffer.size() bytes; a count of 0 without failure is the end.
+  virtual TransferResult read(std::span<std::uint8_t> buffer) = 0;
+};
+
+// The bytes of an open file.
+class FileByteSource final : public ByteSource {
+ public:
+  FileByteSource(FileSystem& files, FileHandle file) : files_(files), file_(file) {}
+  TransferResult read(std::span<std::uint8_t> buffer) override {
+    return files_.read(file_, buffer);
+  }
+
+ private:
+  FileSystem& files_;
+  FileHandle file_;
+};
+
+}  // namespace cnfconv

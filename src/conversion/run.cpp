@@ -1,0 +1,155 @@
+#include "conversion/run.h"
+
+#include <string>
+
+#include "conversion/dialogue.h"
+#include "conversion/menu.h"
+#include "conversion/records.h"
+#include "conversion/session.h"
+#include "conversion/translation_table_file.h"
+
+namespace cnfconv {
+namespace {
+
+// The failure code of a transfer that moved `count` of `wanted` bytes.
+FailureCode outcome(const TransferResult& result, std::size_t wanted, FailureCode short_code) {
+  if (result.failure != code::kNone) {
+    return result.failure;
+  }
+  return result.count < wanted ? short_code : code::kNone;
+}
+
+class ConversionRun {
+ public:
+  ConversionRun(Console& console, FileSystem& files, ReportSink& report)
+      : files_(files), session_(console, report), table_(files, session_) {}
+
+  [[noreturn]] void execute();
+
+ private:
+  void open_files();
+  void read_old_record();
+  void move_old_data();
+  void write_new_record();
+  void close_files();
+
+  FileSystem& files_;
+  Session session_;
+  TranslationTableFile table_;
+  ConversionChoice choice_ = ConversionChoice::kRelease20;
+  FileHandle old_file_ = -1;
+  FileHandle new_file_ = -1;
+  CnfRecord20 old20_{};
+  CnfRecord30 old30_{};
+  CnfRecord31a new_{};
+};
+
+void ConversionRun::execute() {
+  session_.show(text::kBanner, CheckSite::kBanner);
+  choice_ = run_menu(session_);
+  session_.show("", CheckSite::kSpacer1);
+  session_.show("", CheckSite::kSpacer2);
+  open_files();
+  read_old_record();
+  zero_fill(new_);
+  move_old_data();
+  if (choice_ == ConversionChoice::kRelease20) {
+    space_fill(new_);
+    session_.show(text::kMovingTable, CheckSite::kMovingTable);
+    table_.ReadTranslationTable(new_);
+  }
+  session_.show(text::kCreatingOutputTable, CheckSite::kCreatingOutputTable);
+  output_translate_table(new_);
+  write_new_record();
+  close_files();
+  session_.show(text::kDone, CheckSite::kDone);
+  session_.show("", CheckSite::kDoneSpacer);
+  session_.show(text::kReminder, CheckSite::kReminder);
+  session_.end(status::kDone);
+}
+
+// The open and the create have no failure check of their own: a failure
+// stays pending, and the check of the line shown next reports it.
+void ConversionRun::open_files() {
+  session_.show(text::kOpeningCnf, CheckSite::kOpeningCnf);
+  const OpenResult old_file = files_.open_read(text::kOldFileName);
+  old_file_ = old_file.handle;
+  session_.set_pending(old_file.failure);
+
+  session_.show(text::kCreatingNew, CheckSite::kCreatingNew);
+  const OpenResult new_file = files_.create(text::kNewFileName);
+  new_file_ = new_file.handle;
+  session_.set_pending(new_file.failure);
+
+  if (choice_ == ConversionChoice::kRelease20) {
+    session_.show(text::kOpeningXlt, CheckSite::kOpeningXlt);
+    table_.OpenTranslationTableFile();
+  }
+}
+
+// The read runs even while a failure is pending; its own failure replaces
+// the pending one.
+void ConversionRun::read_old_record() {
+  const std::span<std::uint8_t> record = choice_ == ConversionChoice::kRelease20
+                                             ? std::span<std::uint8_t>(old20_)
+                                             : std::span<std::uint8_t>(old30_);
+  const FailureCode failure =
+      outcome(files_.read(old_file_, record), record.size(), code::kShortRead);
+  if (failure != code::kNone) {
+    session_.set_pending(failure);
+  }
+  session_.check(CheckSite::kOldRecordRead);
+}
+
+void ConversionRun::move_old_data() {
+  session_.show(text::kMovingOldData, CheckSite::kMovingOldData);
+  const bool from20 = choice_ == ConversionChoice::kRelease20;
+  if (from20) {
+    carry_over_span(old20_, new_);
+  } else {
+    carry_over_span(old30_, new_);
+  }
+  session_.write(text::kMovingVersion);
+  session_.check(CheckSite::kMovingVersion);
+  const std::span<const std::uint8_t> version =
+      from20 ? version_carry_over(old20_, new_) : version_carry_over(old30_, new_);
+  std::string line(version.begin(), version.end());
+  line += text::kLineEnd;
+  session_.write(line);
+  session_.check(CheckSite::kVersionText);
+}
+
+void ConversionRun::write_new_record() {
+  const FailureCode failure =
+      outcome(files_.write(new_file_, new_), new_.size(), code::kShortWrite);
+  if (failure != code::kNone) {
+    session_.set_pending(failure);
+  }
+  session_.check(CheckSite::kNewRecordWrite);
+}
+
+void ConversionRun::close_files() {
+  files_.close(old_file_);
+  session_.check(CheckSite::kCloseCnf);
+  files_.close(new_file_);
+  session_.check(CheckSite::kCloseNew);
+  if (choice_ == ConversionChoice::kRelease20) {
+    table_.CloseTranslationTableFile();
+    session_.check(CheckSite::kCloseXlt);
+  }
+}
+
+}  // namespace
+
+int run_conversion(Console& console, FileSystem& files, ReportSink& report) {
+  console.prepare();
+  console.low_intensity();
+  try {
+    ConversionRun run(console, files, report);
+    run.execute();
+  } catch (const RunEnded& ended) {
+    return ended.status;
+  }
+}
+
+}  // namespace cnfconv

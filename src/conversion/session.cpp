@@ -1,0 +1,77 @@
+#include "conversion/session.h"
+
+#include <string>
+
+#include "conversion/dialogue.h"
+
+namespace cnfconv {
+namespace {
+
+std::span<const std::uint8_t> bytes_of(std::string_view text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+}  // namespace
+
+void Session::write(std::string_view text) { write(bytes_of(text)); }
+
+void Session::write(std::span<const std::uint8_t> text) {
+  if (pending_ != code::kNone) {
+    return;
+  }
+  console_.write(text);
+  if (console_.break_requested()) {
+    end_by_break();
+  }
+}
+
+void Session::show(std::string_view text, CheckSite site) {
+  std::string line(text);
+  line += text::kLineEnd;
+  write(line);
+  check(site);
+}
+
+void Session::check(CheckSite site) {
+  if (pending_ != code::kNone) {
+    const std::string line = format_report(pending_, site);
+    finish(pending_ & 0xFF, &line);
+  }
+}
+
+std::uint8_t Session::read_key() {
+  if (console_.break_requested()) {
+    end_by_break();
+  }
+  const auto key = console_.read_key();
+  if (!key) {
+    end_by_break();
+  }
+  return *key;
+}
+
+void Session::end(int status) { finish(status, nullptr); }
+
+void Session::end_by_break() {
+  console_.discard_typeahead();
+  std::string line(text::kBreak);
+  line += text::kLineEnd;
+  console_.write(bytes_of(line));
+  console_.release();
+  throw RunEnded{status::kBreak};
+}
+
+void Session::finish(int status, const std::string* report_line) {
+  // The last moment a break request counts: it takes the place of the
+  // run's own ending, report included.
+  if (console_.break_requested()) {
+    end_by_break();
+  }
+  console_.release();
+  if (report_line != nullptr) {
+    report_.report(*report_line);
+  }
+  throw RunEnded{status};
+}
+
+}  // namespace cnfconv

@@ -1,0 +1,177 @@
+#include "conversion/translation_table.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "conversion/byte_scan.h"
+
+namespace cnfconv {
+namespace {
+
+constexpr std::uint8_t kEndOfFileMark = 0x1A;
+constexpr std::uint8_t kCr = 0x0D;
+constexpr std::uint8_t kLf = 0x0A;
+constexpr std::uint64_t kMaxDecimal = 2147483647;
+
+int hex_digit(std::uint8_t c) {
+  if (c >= '0' && c <= '9') {
+    return c - '0';
+  }
+  const int upper = (c >= 'a' && c <= 'f') ? c - 'a' + 'A' : c;
+  if (upper >= 'A' && upper <= 'F') {
+    return upper - 'A' + 10;
+  }
+  return -1;
+}
+
+}  // namespace
+
+std::optional<std::int32_t> ParseTextNumber(std::span<const std::uint8_t> token) {
+  std::size_t i = 0;
+  bool negative = false;
+  if (i < token.size() && (token[i] == '+' || token[i] == '-')) {
+    negative = token[i] == '-';
+    ++i;
+  }
+  if (i == token.size()) {
+    return std::nullopt;
+  }
+  std::uint32_t value = 0;
+  if (token[i] == '$') {
+    if (++i == token.size()) {
+      return std::nullopt;
+    }
+    for (; i < token.size(); ++i) {
+      const int digit = hex_digit(token[i]);
+      // A set bit among the top four would be pushed out of 32 bits.
+      if (digit < 0 || (value & 0xF0000000U) != 0) {
+        return std::nullopt;
+      }
+      value = value * 16 + static_cast<std::uint32_t>(digit);
+    }
+  } else {
+    std::uint64_t wide = 0;
+    for (; i < token.size(); ++i) {
+      if (token[i] < '0' || token[i] > '9') {
+        return std::nullopt;
+      }
+      wide = wide * 10 + static_cast<std::uint64_t>(token[i] - '0');
+      if (wide > kMaxDecimal) {
+        return std::nullopt;
+      }
+    }
+    value = static_cast<std::uint32_t>(wide);
+  }
+  if (negative) {
+    value = 0U - value;
+  }
+  return static_cast<std::int32_t>(value);
+}
+
+TextReader::TextReader(ByteSource& source, std::span<std::uint8_t> buffer)
+    : source_(source), buffer_(buffer) {}
+
+bool TextReader::fill() {
+  if (ended_) {
+    return false;
+  }
+  pos_ = 0;
+  len_ = 0;
+  if (deferred_failure_ != code::kNone) {
+    failure_ = deferred_failure_;
+    ended_ = true;
+    return false;
+  }
+  const TransferResult got = source_.read(buffer_);
+  len_ = std::min(got.count, buffer_.size());
+  // The bytes that came before a failure are read; the failure counts when
+  // the reader asks for more.
+  if (got.failure != code::kNone) {
+    deferred_failure_ = got.failure;
+    if (len_ == 0) {
+      return fill();
+    }
+  } else if (len_ == 0) {
+    ended_ = true;
+    return false;
+  }
+  // Nothing behind the end-of-file mark is content: cut the buffer there.
+  if (const void* mark = std::memchr(buffer_.data(), kEndOfFileMark, len_); mark != nullptr) {
+    len_ = static_cast<std::size_t>(static_cast<const std::uint8_t*>(mark) - buffer_.data());
+    deferred_failure_ = code::kNone;
+    ended_ = true;
+  }
+  return len_ > 0;
+}
+
+std::int32_t TextReader::ReadTextNumber() {
+  if (failure_ != code::kNone) {
+    return 0;
+  }
+  do {
+    if (at_end()) {
+      return 0;
+    }
+    pos_ = scan::find_token_char(buffer_.data(), pos_, len_);
+  } while (pos_ == len_);
+
+  std::array<std::uint8_t, kMaxTokenChars> token{};
+  std::size_t kept = 0;
+  for (;;) {
+    const std::size_t stop = scan::find_blank(buffer_.data(), pos_, len_);
+    const std::size_t take = std::min(stop - pos_, kMaxTokenChars - kept);
+    std::copy_n(buffer_.begin() + static_cast<std::ptrdiff_t>(pos_), take, token.begin() + kept);
+    kept += take;
+    pos_ = stop;
+    if (pos_ < len_ || !fill()) {
+      break;
+    }
+  }
+  if (failure_ != code::kNone) {
+    return 0;
+  }
+  const auto value = ParseTextNumber(std::span<const std::uint8_t>(token).first(kept));
+  if (!value) {
+    failure_ = code::kInvalidNumber;
+    return 0;
+  }
+  return *value;
+}
+
+void TextReader::SkipTextLine() {
+  if (failure_ != code::kNone) {
+    return;
+  }
+  for (;;) {
+    if (at_end()) {
+      return;
+    }
+    const std::size_t end = scan::find_line_end(buffer_.data(), pos_, len_);
+    if (end == len_) {
+      pos_ = len_;
+      continue;
+    }
+    pos_ = end + 1;
+    if (buffer_[end] == kCr && !at_end() && buffer_[pos_] == kLf) {
+      ++pos_;
+    }
+    return;
+  }
+}
+
+FailureCode ReadTranslationTable(TextReader& reader,
+                                 std::span<std::uint8_t, kTranslateTableSize> table) {
+  for (auto& entry : table) {
+    const std::int32_t value = reader.ReadTextNumber();
+    reader.SkipTextLine();
+    if (reader.failure() != code::kNone) {
+      return reader.failure();
+    }
+    // The value's low 8 bits, as its two's-complement form gives them.
+    entry = static_cast<std::uint8_t>(value);
+  }
+  return code::kNone;
+}
+
+}  // namespace cnfconv

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+
+#include "conversion/byte_source.h"
+#include "conversion/failure_code.h"
+#include "conversion/records.h"
+
+namespace cnfconv {
+
+// The size of the reader's one buffer.  Any size of at least 1 gives the
+// same entries; this one keeps a large file to a few hundred reads a MiB.
+inline constexpr std::size_t kTranslationBufferSize = std::size_t{16} * 1024;
+
+// Only the first 32 characters of a token are kept and converted.
+inline constexpr std::size_t kMaxTokenChars = 32;
+
+// The value of a token of 1 to 32 characters: optional sign, then decimal
+// digits or '$' and hexadecimal digits.  Nothing for an invalid token.
+std::optional<std::int32_t> ParseTextNumber(std::span<const std::uint8_t> token);
+
+// Reads numbers and skips lines of the translation table text, front to
+// back through a caller's buffer.  The content ends at the first 0x1A or
+// at the physical end; a read failure is kept and ends the content too.
+class TextReader {
+ public:
+  TextReader(ByteSource& source, std::span<std::uint8_t> buffer);
+
+  // The next number: 0 at the end of the content, and 0 with failure() set
+  // for an invalid token.  Does nothing while a failure is pending.
+  std::int32_t ReadTextNumber();
+  // Consumes the rest of the line and its line end (CR, CR LF or LF).
+  // Does nothing while a failure is pending.
+  void SkipTextLine();
+
+  [[nodiscard]] FailureCode failure() const { return failure_; }
+
+ private:
+  // Makes at least one byte available; false at the end of the content.
+  bool fill();
+  [[nodiscard]] bool at_end() { return pos_ == len_ && !fill(); }
+
+  ByteSource& source_;
+  std::span<std::uint8_t> buffer_;
+  std::size_t pos_ = 0;
+  std::size_t len_ = 0;
+  bool ended_ = false;  // the end-of-file mark, the physical end or a failure
+  FailureCode deferred_failure_ = code::kNone;
+  FailureCode failure_ = code::kNone;
+};
+
+// Reads the 256 entries into the table, entry k from the first token of the
+// (k+1)-th line that holds one, stored by its low 8 bits.  Stops at the first
+// failure, with entry k and the rest of its line untouched, and gives the
+// failure code, or 0 when all 256 entries were stored.
+FailureCode ReadTranslationTable(TextReader& reader,
+                                 std::span<std::uint8_t, kTranslateTableSize> table);
+
+}  // namespace cnfconv
