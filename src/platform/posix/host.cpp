@@ -1,0 +1,25 @@
+#include "platform/host.h"
+
+#include "conversion/run.h"
+#include "platform/posix/break_signals.h"
+#include "platform/posix/posix_console.h"
+#include "platform/posix/posix_files.h"
+#include "platform/posix/stdout_report.h"
+
+namespace cnfconv::platform {
+
+int run_on_host() {
+  BreakSignals::ignore_fault_signals();
+  PosixConsole console;
+  PosixFileSystem files;
+  StdoutReport report;
+  try {
+    return run_conversion(console, files, report);
+  } catch (...) {
+    // Whatever went wrong, the terminal goes back as it was found.
+    console.release();
+    throw;
+  }
+}
+
+}  // namespace cnfconv::platform
