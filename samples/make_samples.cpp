@@ -1,0 +1,114 @@
+// Writes the sample files of this folder: a release 2.3 configuration with
+// its translation table, a release 3.1 configuration, and for each the new
+// configuration the conversion must give, worked out here on its own.
+//
+//   make_samples <folder>     writes <folder>/2.3/... and <folder>/3.1/...
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// Configuration data that looks the part: a title, some words and counters,
+// and a filler pattern, so that every byte of a record differs from its
+// neighbours and a misplaced range shows.
+Bytes configuration(std::size_t size, const std::string& version) {
+  Bytes b(size);
+  for (std::size_t i = 0; i < size; ++i) {
+    b[i] = static_cast<std::uint8_t>((i * 37 + 11) & 0xFF);
+  }
+  const std::string title = "BRAXEL configuration " + version;
+  std::copy(title.begin(), title.end(), b.begin() + 16);
+  // The version text: length byte, then four character bytes; the last one
+  // is junk behind the three-character text.
+  const std::size_t v = size - 5;
+  b[v] = static_cast<std::uint8_t>(version.size());
+  std::copy(version.begin(), version.end(), b.begin() + static_cast<std::ptrdiff_t>(v + 1));
+  b[v + 4] = 0xEE;
+  return b;
+}
+
+// An input table that folds lower case onto upper case, written in the
+// forms the reader takes: decimal, hexadecimal, signs, comments after the
+// number, blank lines.
+std::string translation_table() {
+  std::string t;
+  for (int i = 0; i < 256; ++i) {
+    const int value = (i >= 'a' && i <= 'z') ? i - 32 : i;
+    char line[64];
+    if (i == 0) {
+      (void)std::snprintf(line, sizeof line, "0\tentry 0: lines after a number hold comments\r\n");
+    } else if (i % 64 == 0) {
+      (void)std::snprintf(line, sizeof line, "\r\n  $%02X\r\n", value);
+    } else if (value != i) {
+      (void)std::snprintf(line, sizeof line, "%d  %c to %c\r\n", value, i, value);
+    } else if (i == 255) {
+      (void)std::snprintf(line, sizeof line, "-1\r\n");
+    } else {
+      (void)std::snprintf(line, sizeof line, "%d\r\n", value);
+    }
+    t += line;
+  }
+  return t;
+}
+
+Bytes expected_new(const Bytes& old, bool from20) {
+  Bytes n(3072, 0);
+  const std::size_t span = from20 ? 1060 : 1729;
+  std::copy(old.begin(), old.begin() + static_cast<std::ptrdiff_t>(span), n.begin());
+  const std::size_t v = old.size() - 5;
+  const std::uint8_t length = std::min<std::uint8_t>(old[v], 4);
+  n[3067] = length;
+  for (std::size_t i = 0; i < length; ++i) {
+    n[3068 + i] = old[v + 1 + i];
+  }
+  if (from20) {
+    for (std::size_t i = 1461; i <= 1470; ++i) {
+      n[i] = 0x20;
+    }
+    for (int i = 0; i < 256; ++i) {
+      n[1473 + static_cast<std::size_t>(i)] =
+          static_cast<std::uint8_t>((i >= 'a' && i <= 'z') ? i - 32 : i);
+    }
+  }
+  for (int i = 0; i < 256; ++i) {
+    n[1805 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i);
+  }
+  return n;
+}
+
+void write_file(const std::filesystem::path& path, const Bytes& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    (void)std::fprintf(stderr, "usage: make_samples <folder>\n");
+    return 2;
+  }
+  const std::filesystem::path root = argv[1];
+  std::filesystem::create_directories(root / "2.3");
+  std::filesystem::create_directories(root / "3.1");
+
+  const Bytes old23 = configuration(1368, "2.3");
+  const std::string table = translation_table();
+  write_file(root / "2.3" / "BRAXEL.CNF", old23);
+  write_file(root / "2.3" / "BRAXEL.XLT", Bytes(table.begin(), table.end()));
+  write_file(root / "2.3" / "expected-NEW.CNF", expected_new(old23, true));
+
+  const Bytes old31 = configuration(2048, "3.1");
+  write_file(root / "3.1" / "BRAXEL.CNF", old31);
+  write_file(root / "3.1" / "expected-NEW.CNF", expected_new(old31, false));
+  return 0;
+}
