@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Builds cnfconv and runs it on a copy of a bundled sample in a fresh scratch
+# folder, so nothing of yours is touched.  Pick the menu answer yourself.
+#   tools/try-sample.sh        release 2.3 sample (answer 1)
+#   tools/try-sample.sh 3.1    release 3.1 sample (answer 2)
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+sample=${1:-2.3}
+[ -d "$top/samples/$sample" ] || { echo "no sample '$sample' (try 2.3 or 3.1)" >&2; exit 2; }
+
+cd "$top"
+cmake --preset default >/dev/null
+cmake --build --preset default >/dev/null
+
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/cnfconv-sample.XXXXXX")
+cp "$top/samples/$sample"/BRAXEL.* "$scratch/"
+cd "$scratch"
+status=0
+"$top/build/cnfconv" || status=$?
+echo
+echo "exit status $status; files in $scratch:"
+ls -l "$scratch"
+if [ -f NEW.CNF ] && cmp -s NEW.CNF "$top/samples/$sample/expected-NEW.CNF"; then
+  echo "NEW.CNF is byte for byte the expected record."
+fi
+exit "$status"
