@@ -1,5 +1,6 @@
 #include "platform/posix/error_codes.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 
@@ -62,6 +63,16 @@ FailureCode failure_code_for(int error_number, FileOperation operation) {
 
 bool means_medium_full(int error_number) {
   return error_number == ENOSPC || error_number == EDQUOT || error_number == EFBIG;
+}
+
+std::vector<FailureCode> failure_codes_in_table() {
+  std::vector<FailureCode> codes = {kGeneralFailure};
+  for (const ErrorRow& row : kErrors) {
+    codes.insert(codes.end(), {row.open, row.create, row.read, row.write});
+  }
+  std::sort(codes.begin(), codes.end());
+  codes.erase(std::unique(codes.begin(), codes.end()), codes.end());
+  return codes;
 }
 
 }  // namespace cnfconv::platform
