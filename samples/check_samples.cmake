@@ -1,0 +1,19 @@
+# Runs the generator into a fresh folder and compares every file it writes
+# with the committed one.
+file(REMOVE_RECURSE "${FRESH}")
+execute_process(COMMAND "${GENERATOR}" "${FRESH}" RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "make_samples failed: ${status}")
+endif()
+file(GLOB_RECURSE written RELATIVE "${FRESH}" "${FRESH}/*")
+if(NOT written)
+  message(FATAL_ERROR "make_samples wrote nothing")
+endif()
+foreach(name IN LISTS written)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files
+    "${FRESH}/${name}" "${COMMITTED}/${name}" RESULT_VARIABLE differs)
+  if(differs)
+    message(FATAL_ERROR "samples/${name} differs from what make_samples writes; "
+                        "run: make_samples samples")
+  endif()
+endforeach()
