@@ -1,0 +1,44 @@
+# Packages made by `cpack` in a build tree: on Linux a Debian package and a
+# .tar.gz, from a Windows build a .zip with cnfconv.exe and the README.
+include(GNUInstallDirs)
+
+if(WIN32)
+  # Beside the program in the unpacked folder: the README and the notes for
+  # Windows.
+  install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION .)
+  if(EXISTS ${PROJECT_SOURCE_DIR}/docs/windows.md)
+    install(FILES ${PROJECT_SOURCE_DIR}/docs/windows.md DESTINATION .)
+  endif()
+else()
+  install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/docs/copyright
+          DESTINATION ${CMAKE_INSTALL_DOCDIR})
+endif()
+
+set(CPACK_PACKAGE_NAME cnfconv)
+set(CPACK_PACKAGE_VENDOR "The cnfconv authors")
+set(CPACK_PACKAGE_CONTACT "The cnfconv authors <maintainers@users.noreply.c-seed-675fd7cd.example>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
+# The long description, in lines short enough for a package listing.
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
+  "cnfconv converts the configuration record BRAXEL.CNF of a BRAXEL\n"
+  "release 2.0 to 2.3 (with its translation table BRAXEL.XLT) or of a\n"
+  "release 3.0 to 3.1 into the release 3.1a record NEW.CNF, after a\n"
+  "one-key menu. The old files are only read, never changed.")
+set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/README.md)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git/;/build/;/build-")
+
+if(WIN32)
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_SYSTEM_NAME win64)
+else()
+  set(CPACK_GENERATOR DEB TGZ)
+endif()
+
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+
+include(CPack)
