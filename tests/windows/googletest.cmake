@@ -1,0 +1,19 @@
+# GoogleTest for the Windows build.  Debian's GoogleTest libraries are built
+# for the build machine; a cross build compiles GoogleTest's own sources
+# (Debian's googletest package) with the target's compiler instead.
+set(CNFCONV_GOOGLETEST_SOURCE /usr/src/googletest CACHE PATH
+    "GoogleTest sources to build for a cross-compiled target")
+
+if(CMAKE_CROSSCOMPILING AND EXISTS ${CNFCONV_GOOGLETEST_SOURCE}/CMakeLists.txt)
+  set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  # GoogleTest uses Win32 threads on Windows; it needs no pthreads.
+  set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
+  # SYSTEM: GoogleTest's headers are not held to the project's warnings.
+  add_subdirectory(${CNFCONV_GOOGLETEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest
+                   EXCLUDE_FROM_ALL SYSTEM)
+  add_library(GTest::gtest ALIAS gtest)
+  add_library(GTest::gtest_main ALIAS gtest_main)
+else()
+  find_package(GTest REQUIRED)
+endif()
