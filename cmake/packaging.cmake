@@ -24,6 +24,26 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
   "release 2.0 to 2.3 (with its translation table BRAXEL.XLT) or of a\n"
   "release 3.0 to 3.1 into the release 3.1a record NEW.CNF, after a\n"
   "one-key menu. The old files are only read, never changed.")
+# A native Debian package carries a changelog; this one names the release.
+if(NOT WIN32)
+  find_program(GZIP_PROGRAM gzip)
+endif()
+if(NOT WIN32 AND GZIP_PROGRAM)
+  set(changelog ${PROJECT_BINARY_DIR}/changelog)
+  string(TIMESTAMP changelog_date "%a, %d %b %Y 00:00:00 +0000" UTC)
+  file(WRITE ${changelog}.in
+       "cnfconv (${PROJECT_VERSION}) unstable; urgency=medium\n\n"
+       "  * Release ${PROJECT_VERSION}.\n\n"
+       " -- ${CPACK_PACKAGE_CONTACT}  ${changelog_date}\n")
+  configure_file(${changelog}.in ${changelog} COPYONLY)
+  add_custom_command(OUTPUT ${changelog}.gz
+    COMMAND ${GZIP_PROGRAM} -9 -n -f -k ${changelog}
+    DEPENDS ${changelog}
+    VERBATIM)
+  add_custom_target(cnfconv_changelog ALL DEPENDS ${changelog}.gz)
+  install(FILES ${changelog}.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
+endif()
+
 set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/README.md)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git/;/build/;/build-")
