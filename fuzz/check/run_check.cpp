@@ -1,0 +1,338 @@
+#include "run_check.h"
+
+#include <algorithm>
+#include <exception>
+#include <optional>
+#include <vector>
+
+#include "conversion/dialogue.h"
+#include "conversion/records.h"
+#include "conversion/run.h"
+#include "failure_codes.h"
+#include "input_bytes.h"
+#include "screen_paths.h"
+#include "support/memory_files.h"
+#include "support/scripted_console.h"
+#include "table_reference.h"
+#include "watched_files.h"
+
+namespace cnfconv::fuzz {
+namespace {
+
+using testing::Bytes;
+using Fs = testing::MemoryFileSystem;
+
+const std::string kOld(text::kOldFileName);
+const std::string kNew(text::kNewFileName);
+const std::string kTable(text::kTableFileName);
+const std::string kBreakLine = std::string(text::kBreak) + std::string(text::kLineEnd);
+
+constexpr std::size_t kKeysMax = 8;
+constexpr std::size_t kVersionAt20 = kVersion20.first;
+constexpr std::size_t kVersionAt30 = kVersion30.first;
+constexpr std::size_t kLengthMax = 4200;
+constexpr std::size_t kEarlierNewSize = 100;
+
+enum class BreakKind : std::uint8_t { kNone, kAtKeyRead, kAfterWrite, kAtFileCall };
+
+// Everything the input chose.
+struct Case {
+  std::vector<std::uint8_t> keys;
+  BreakKind break_kind = BreakKind::kNone;
+  std::uint8_t break_at = 0;
+  std::optional<Fs::Fault> fault;
+  std::size_t capacity = SIZE_MAX;
+  std::uint8_t new_kind = 0;  // absent, a file, a read-only file, a folder
+  std::optional<Bytes> old_file;
+  bool old_is_folder = false;
+  std::optional<Bytes> table_file;
+  bool table_is_folder = false;
+};
+
+std::optional<Fs::Fault> decode_fault(InputBytes& in) {
+  static const Fs::Op kOps[] = {Fs::Op::kOpenRead, Fs::Op::kCreate, Fs::Op::kRead, Fs::Op::kWrite};
+  static const std::string* const kNames[] = {&kOld, &kNew, &kTable};
+  const std::uint8_t kind = in.byte() % 5;
+  const std::string& name = *kNames[in.byte() % 3];
+  const std::uint8_t code_pick = in.byte();
+  const std::uint8_t transfer = in.byte();
+  const std::uint8_t occurrence = in.byte();
+  if (kind == 0) {
+    return std::nullopt;
+  }
+  Fs::Fault f{kOps[kind - 1], name, file_failure_code(code_pick), std::nullopt, occurrence % 3};
+  // A read or a write may also move fewer bytes without failing; an open
+  // or a create that fails always has a code.
+  const bool transfer_op = f.op == Fs::Op::kRead || f.op == Fs::Op::kWrite;
+  if (transfer_op && code_pick == 0) {
+    f.failure = code::kNone;
+  }
+  if (transfer != 0xFF) {
+    f.transfer = std::size_t{transfer} * 16;
+  }
+  return f;
+}
+
+Bytes decode_old_file(InputBytes& in) {
+  static constexpr std::size_t kLengths[] = {1368, 2048, 1367, 2047};
+  const std::uint8_t pick = in.byte();
+  const std::uint16_t length_word = in.word();
+  const std::size_t length = pick < 4 ? kLengths[pick] : length_word % kLengthMax;
+  Bytes b(length);
+  for (std::size_t i = 0; i < length; ++i) {
+    b[i] = static_cast<std::uint8_t>((i * 13 + 5) & 0xFF);
+  }
+  for (const std::size_t at : {kVersionAt20, kVersionAt30}) {
+    const auto version = in.bytes(kVersionTextSize);
+    for (std::size_t i = 0; i < version.size() && at + i < length; ++i) {
+      b[at + i] = version[i];
+    }
+  }
+  return b;
+}
+
+Case decode(std::span<const std::uint8_t> input) {
+  InputBytes in(input);
+  Case c;
+  const auto keys = in.bytes(in.byte() % (kKeysMax + 1));
+  c.keys.assign(keys.begin(), keys.end());
+  c.break_kind = static_cast<BreakKind>(in.byte() % 4);
+  c.break_at = in.byte();
+  c.fault = decode_fault(in);
+  if (const std::uint8_t cap = in.byte(); cap != 0) {
+    c.capacity = std::size_t{cap} * 16;
+  }
+  c.new_kind = in.byte() % 4;
+  const std::uint8_t old_kind = in.byte() % 5;
+  Bytes old = decode_old_file(in);
+  if (old_kind == 1) {
+    c.old_is_folder = true;
+  } else if (old_kind >= 2) {
+    c.old_file = std::move(old);
+  }
+  const std::uint8_t table_kind = in.byte() % 4;
+  const auto table = in.rest();
+  if (table_kind == 1) {
+    c.table_is_folder = true;
+  } else if (table_kind >= 2) {
+    c.table_file = Bytes(table.begin(), table.end());
+  }
+  return c;
+}
+
+// The menu's answer to the keys: '1', '2', 'Q', or 0 when the keys run out
+// or meet the break first.
+char menu_answer(const Case& c) {
+  const std::size_t stop =
+      c.break_kind == BreakKind::kAtKeyRead
+          ? std::min<std::size_t>(c.break_at % (c.keys.size() + 1), c.keys.size())
+          : c.keys.size();
+  for (std::size_t i = 0; i < stop; ++i) {
+    std::uint8_t k = c.keys[i];
+    if (k >= 'a' && k <= 'z') {
+      k = static_cast<std::uint8_t>(k - 'a' + 'A');
+    }
+    if (k == '1' || k == '2' || k == 'Q') {
+      return static_cast<char>(k);
+    }
+  }
+  return 0;
+}
+
+// The version text a new record takes from an old file of the release.
+std::vector<std::uint8_t> version_text(const Case& c, char choice) {
+  const std::size_t at = choice == '1' ? kVersionAt20 : kVersionAt30;
+  if (!c.old_file || c.old_file->size() < at + kVersionTextSize) {
+    return {};
+  }
+  const Bytes& b = *c.old_file;
+  const std::size_t n = std::min<std::size_t>(b[at], kVersionMaxChars);
+  return {b.begin() + static_cast<std::ptrdiff_t>(at + 1),
+          b.begin() + static_cast<std::ptrdiff_t>(at + 1 + n)};
+}
+
+// The record a completed run writes, worked out from the old files alone.
+Bytes expected_record(const Case& c, char choice) {
+  Bytes r(std::tuple_size_v<CnfRecord31a>, 0);
+  const Bytes& old = *c.old_file;
+  const std::size_t span = choice == '1' ? kCarryOver20.size() : kCarryOver30.size();
+  std::copy_n(old.begin(), span, r.begin());
+  if (choice == '1') {
+    std::fill_n(r.begin() + kSpaceFill.first, kSpaceFill.size(), 0x20);
+    const Bytes& t = *c.table_file;
+    const ReferenceTable table = reference_table({t, t.size(), code::kNone}, 0);
+    std::copy(table.entries.begin(), table.entries.end(), r.begin() + kInputTranslateTable.first);
+  }
+  for (std::size_t i = 0; i < kTranslateTableSize; ++i) {
+    r[kOutputTranslateTable.first + i] = static_cast<std::uint8_t>(i);
+  }
+  const std::vector<std::uint8_t> version = version_text(c, choice);
+  r[kVersion31a.first] = static_cast<std::uint8_t>(version.size());
+  std::copy(version.begin(), version.end(), r.begin() + kVersion31a.first + 1);
+  return r;
+}
+
+bool well_formed_report(const std::string& out, int status) {
+  const std::string head = "Runtime error ";
+  if (out.size() != head.size() + 3 + 4 + 9 + 3 || !out.starts_with(head) ||
+      !out.ends_with(".\r\n")) {
+    return false;
+  }
+  const std::string digits = out.substr(head.size(), 3);
+  const std::string where = out.substr(head.size() + 3, 4 + 9);
+  const auto is_hex = [](char ch) { return (ch >= '0' && ch <= '9') || (ch >= 'A' && ch <= 'F'); };
+  bool ok = where.starts_with(" at ") && where[8] == ':';
+  for (const std::size_t i : {4U, 5U, 6U, 7U, 9U, 10U, 11U, 12U}) {
+    ok = ok && is_hex(where[i]);
+  }
+  const char want[] = {static_cast<char>('0' + status / 100),
+                       static_cast<char>('0' + status / 10 % 10),
+                       static_cast<char>('0' + status % 10)};
+  return ok && digits == std::string(want, 3);
+}
+
+void set_up_files(const Case& c, Fs& files) {
+  if (c.old_file) {
+    files.add_file(kOld, *c.old_file);
+  } else if (c.old_is_folder) {
+    files.add_directory(kOld);
+  }
+  if (c.table_file) {
+    files.add_file(kTable, *c.table_file);
+  } else if (c.table_is_folder) {
+    files.add_directory(kTable);
+  }
+  if (c.new_kind == 1 || c.new_kind == 2) {
+    files.add_file(kNew, Bytes(kEarlierNewSize, 0x42), c.new_kind == 2);
+  } else if (c.new_kind == 3) {
+    files.add_directory(kNew);
+  }
+  if (c.fault) {
+    files.inject(*c.fault);
+  }
+  files.set_capacity(c.capacity);
+}
+
+void script_keys(const Case& c, testing::ScriptedConsole& console) {
+  const std::string keys(c.keys.begin(), c.keys.end());
+  if (c.break_kind == BreakKind::kAtKeyRead) {
+    const std::size_t at = c.break_at % (keys.size() + 1);
+    console.type(keys.substr(0, at));
+    console.break_at_read();
+    console.type(keys.substr(at));
+  } else {
+    console.type(keys);
+    if (c.break_kind == BreakKind::kAfterWrite && c.break_at != 0) {
+      console.break_after_write(c.break_at);
+    }
+  }
+}
+
+// The screen against the writes of the run's path; `status` decides
+// whether a "^C" line must close it.
+std::string check_screen(const Case& c, const std::string& screen, int status) {
+  const char answer = menu_answer(c);
+  const std::vector<std::uint8_t> version =
+      answer == '1' || answer == '2' ? version_text(c, answer) : std::vector<std::uint8_t>{};
+  std::vector<std::vector<std::string>> paths = {run_writes(answer, version)};
+  if (answer == '1') {
+    paths.push_back(aborted_writes(version));
+  }
+  const bool by_break = status == 255;
+  if (by_break && !screen.ends_with(kBreakLine)) {
+    return "status 255 without ^C";
+  }
+  const std::string_view shown =
+      by_break ? std::string_view(screen).substr(0, screen.size() - kBreakLine.size()) : screen;
+  for (std::size_t p = 0; p < paths.size(); ++p) {
+    const auto n = writes_shown(shown, paths[p]);
+    if (!n) {
+      continue;
+    }
+    const bool whole = *n == paths[p].size();
+    if (status == 0 && (p != 0 || !whole)) {
+      return "status 0 after " + std::to_string(*n) + " of the run's writes";
+    }
+    if (status == 1 && (p != 1 || !whole)) {
+      return "status 1 without the abort message";
+    }
+    return "";
+  }
+  return "the screen is no run's: " + screen;
+}
+
+std::string check_outcome(const Case& c, const Fs& files, const WatchedFiles& watched,
+                          const testing::ScriptedConsole& console,
+                          const testing::RecordingReport& report, int status) {
+  if (status != 0 && status != 1 && status != 255 && !is_failure_code(status)) {
+    return "exit status " + std::to_string(status);
+  }
+  if (!watched.problem().empty()) {
+    return watched.problem();
+  }
+  if (c.old_file && files.contents(kOld) != *c.old_file) {
+    return "BRAXEL.CNF changed";
+  }
+  if (c.table_file && files.contents(kTable) != *c.table_file) {
+    return "BRAXEL.XLT changed";
+  }
+  if (!console.prepared() || !console.low() || console.releases() < 1 ||
+      console.written_after_release()) {
+    return "the console was not prepared, set to low intensity and released last";
+  }
+  if (console.break_requested() != (status == 255)) {
+    return "status " + std::to_string(status) + (status == 255 ? " without" : " after") +
+           " a break request";
+  }
+  if (std::string s = check_screen(c, console.screen(), status); !s.empty()) {
+    return s;
+  }
+  if (is_failure_code(status) && !console.screen().ends_with(text::kLineEnd)) {
+    return "the report does not start on a line of its own";
+  }
+  if (is_failure_code(status)) {
+    if (report.reports != 1 || !well_formed_report(report.out, status)) {
+      return "status " + std::to_string(status) + " with the report '" + report.out + "'";
+    }
+  } else if (report.reports != 0) {
+    return "status " + std::to_string(status) + " with a report";
+  }
+  const char answer = menu_answer(c);
+  if (status == 0 && answer != 'Q') {
+    const bool table_faulted = c.fault && c.fault->name == kTable;
+    if (!watched.new_write() || watched.new_write()->count != std::tuple_size_v<CnfRecord31a> ||
+        watched.new_write()->failure != code::kNone) {
+      return "status 0 without a complete write";
+    }
+    if (!table_faulted && files.contents(kNew) != expected_record(c, answer)) {
+      return "NEW.CNF is not the record the old files give";
+    }
+  }
+  return "";
+}
+
+}  // namespace
+
+std::string check_run(std::span<const std::uint8_t> input) {
+  const Case c = decode(input);
+  Fs files;
+  set_up_files(c, files);
+  testing::ScriptedConsole console;
+  script_keys(c, console);
+  testing::RecordingReport report;
+  WatchedFiles watched(files, [&](std::size_t call) {
+    if (c.break_kind == BreakKind::kAtFileCall && call == c.break_at % 16) {
+      console.request_break();
+    }
+  });
+  int status = -1;
+  try {
+    status = run_conversion(console, watched, report);
+  } catch (const std::exception& e) {
+    return std::string("the run threw: ") + e.what();
+  }
+  watched.finish();
+  return check_outcome(c, files, watched, console, report, status);
+}
+
+}  // namespace cnfconv::fuzz
