@@ -1,0 +1,28 @@
+#include "platform/host.h"
+
+#include <windows.h>
+
+#include "conversion/run.h"
+#include "platform/windows/stdout_report.h"
+#include "platform/windows/win_console.h"
+#include "platform/windows/win_files.h"
+
+namespace cnfconv::platform {
+
+int run_on_host() {
+  // A drive without a medium, or one that is not ready, fails the file
+  // operation at once instead of asking the user in a message box.
+  ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+  WinConsole console;
+  WinFileSystem files;
+  StdoutReport report;
+  try {
+    return run_conversion(console, files, report);
+  } catch (...) {
+    // Whatever went wrong, the console goes back as it was found.
+    console.release();
+    throw;
+  }
+}
+
+}  // namespace cnfconv::platform
