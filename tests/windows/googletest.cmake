@@ -12,8 +12,12 @@ if(CMAKE_CROSSCOMPILING AND EXISTS ${CNFCONV_GOOGLETEST_SOURCE}/CMakeLists.txt)
   # SYSTEM: GoogleTest's headers are not held to the project's warnings.
   add_subdirectory(${CNFCONV_GOOGLETEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest
                    EXCLUDE_FROM_ALL SYSTEM)
-  add_library(GTest::gtest ALIAS gtest)
-  add_library(GTest::gtest_main ALIAS gtest_main)
+  # The names find_package(GTest) gives, where this GoogleTest lacks them.
+  foreach(library gtest gtest_main)
+    if(NOT TARGET GTest::${library})
+      add_library(GTest::${library} ALIAS ${library})
+    endif()
+  endforeach()
 else()
   find_package(GTest REQUIRED)
 endif()
