@@ -1,7 +1,9 @@
 # Runs the generator into a fresh folder and compares every file it writes
 # with the committed one.
 file(REMOVE_RECURSE "${FRESH}")
-execute_process(COMMAND "${GENERATOR}" "${FRESH}" RESULT_VARIABLE status)
+# EMULATOR runs a cross-compiled generator (Wine for Windows); empty in a
+# native build.
+execute_process(COMMAND ${EMULATOR} "${GENERATOR}" "${FRESH}" RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "make_samples failed: ${status}")
 endif()
