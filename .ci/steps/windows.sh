@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# The Windows build: cnfconv.exe cross-compiled with MinGW-w64, and every
+# test run as a Windows program under Wine, in a Wine prefix of its own.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+
+export DEBIAN_FRONTEND=noninteractive
+step() { printf '\n--- windows: %s\n' "$*"; }
+
+step "packages"
+apt-get update -qq
+# googletest: GoogleTest's sources, built with the cross compiler.
+apt-get install -y -qq --no-install-recommends \
+  cmake make g++-mingw-w64-x86-64 wine wine64 googletest >/dev/null
+
+WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/cnfconv-wine.XXXXXX")
+export WINEPREFIX
+export WINEDEBUG=-all
+
+stop_wine() {
+  # Ends the server of this prefix only, then removes the prefix.
+  wineserver -k 2>/dev/null || true
+  wineserver -w 2>/dev/null || true
+  rm -rf "$WINEPREFIX"
+}
+trap stop_wine EXIT
+
+step "wine server"
+# One server for the whole run, started before anything else uses the
+# prefix.  Its standard streams go nowhere: a server started by a test
+# would inherit the runner's output pipe and keep it open after the end.
+wineserver -p </dev/null >/dev/null 2>&1
+
+step "wine prefix"
+# Making the prefix takes a few seconds and writes notes to the standard
+# error of the first program run; that program is wineboot, not a test.
+wineboot -i </dev/null
+# A crash ends the program at once, with a failing status, instead of
+# starting the debugger.
+aedebug='HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug'
+wine reg add "$aedebug" /v Debugger /t REG_SZ /d false /f </dev/null >/dev/null
+wine reg add "$aedebug" /v Auto /t REG_SZ /d 1 /f </dev/null >/dev/null
+
+step "build and test"
+cmake --workflow --preset windows
