@@ -38,11 +38,38 @@ inline std::size_t first_marked(std::uint64_t mask) {
   }
 }
 
-// Gives the offset of the first byte in [from, to) for which `mark`, over
-// eight bytes at a time, and `test`, over one byte, agree; `to` if none.
-template <typename Mark, typename Test>
-std::size_t find(const std::uint8_t* data, std::size_t from, std::size_t to, Mark mark, Test test) {
+// The high bit of the lowest marked byte is set where the byte of w is
+// below n (n at most 0x80); bytes above it may be marked wrongly, so this
+// only tells whether any byte is below n.
+inline std::uint64_t any_below(std::uint64_t w, std::uint8_t n) {
+  return (w - n * kOnes) & ~w & kHigh;
+}
+
+// Bytes are scanned in blocks of four words: a block without the byte costs
+// one test of the four joined.  `maybe` may mark words that hold no such
+// byte, never miss one; `mark` marks exactly, eight bytes at a time; `test`
+// takes one byte.
+inline constexpr std::size_t kBlock = 32;
+
+// Gives the offset of the first byte in [from, to) that `mark` and `test`
+// agree on; `to` if none.
+template <typename Maybe, typename Mark, typename Test>
+std::size_t find(const std::uint8_t* data, std::size_t from, std::size_t to, Maybe maybe, Mark mark,
+                 Test test) {
   std::size_t i = from;
+  for (; i + kBlock <= to; i += kBlock) {
+    const std::uint64_t any = maybe(load(data + i)) | maybe(load(data + i + 8)) |
+                              maybe(load(data + i + 16)) | maybe(load(data + i + 24));
+    if (any == 0) {
+      continue;
+    }
+    for (std::size_t w = i; w < i + kBlock; w += 8) {
+      const std::uint64_t m = mark(load(data + w));
+      if (m != 0) {
+        return w + first_marked(m);
+      }
+    }
+  }
   for (; i + 8 <= to; i += 8) {
     const std::uint64_t m = mark(load(data + i));
     if (m != 0) {
@@ -59,20 +86,19 @@ std::size_t find(const std::uint8_t* data, std::size_t from, std::size_t to, Mar
 
 // The first token character (above 0x20).
 inline std::size_t find_token_char(const std::uint8_t* data, std::size_t from, std::size_t to) {
-  return find(data, from, to, above_space, [](std::uint8_t b) { return b > 0x20; });
+  return find(data, from, to, above_space, above_space, [](std::uint8_t b) { return b > 0x20; });
 }
 
 // The first blank (0x20 or below).
 inline std::size_t find_blank(const std::uint8_t* data, std::size_t from, std::size_t to) {
-  return find(
-      data, from, to, [](std::uint64_t w) { return ~above_space(w) & kHigh; },
-      [](std::uint8_t b) { return b <= 0x20; });
+  const auto blanks = [](std::uint64_t w) { return ~above_space(w) & kHigh; };
+  return find(data, from, to, blanks, blanks, [](std::uint8_t b) { return b <= 0x20; });
 }
 
 // The first CR or LF.
 inline std::size_t find_line_end(const std::uint8_t* data, std::size_t from, std::size_t to) {
   return find(
-      data, from, to,
+      data, from, to, [](std::uint64_t w) { return any_below(w, 0x0E); },
       [](std::uint64_t w) {
         return zero_bytes(w ^ (0x0D * kOnes)) | zero_bytes(w ^ (0x0A * kOnes));
       },
