@@ -12,8 +12,11 @@
 namespace cnfconv {
 
 // The size of the reader's one buffer.  Any size of at least 1 gives the
-// same entries; this one keeps a large file to a few hundred reads a MiB.
-inline constexpr std::size_t kTranslationBufferSize = std::size_t{16} * 1024;
+// same entries.  Reading a large file from the page cache, 64 KiB is where
+// the time stops falling: a 256 MiB table takes about 1.4 times as long
+// through 16 KiB and 1.2 times through 32 KiB, and no larger buffer was
+// faster by more than a few per cent (bench/README.md).
+inline constexpr std::size_t kTranslationBufferSize = std::size_t{64} * 1024;
 
 // Only the first 32 characters of a token are kept and converted.
 inline constexpr std::size_t kMaxTokenChars = 32;
