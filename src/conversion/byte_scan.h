@@ -57,6 +57,15 @@ template <typename Maybe, typename Mark, typename Test>
 std::size_t find(const std::uint8_t* data, std::size_t from, std::size_t to, Maybe maybe, Mark mark,
                  Test test) {
   std::size_t i = from;
+  // Short distances are common (the end of a number, of a short line):
+  // the first word goes straight to the exact test.
+  if (i + 8 <= to) {
+    const std::uint64_t m = mark(load(data + i));
+    if (m != 0) {
+      return i + first_marked(m);
+    }
+    i += 8;
+  }
   for (; i + kBlock <= to; i += kBlock) {
     const std::uint64_t any = maybe(load(data + i)) | maybe(load(data + i + 8)) |
                               maybe(load(data + i + 16)) | maybe(load(data + i + 24));
