@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -453,6 +454,17 @@ TEST_F(Run, BreakNotedBeforeTheKeyReadIsActedOnThere) {
   console.break_after_write(7);  // the prompt
   EXPECT_EQ(run("1"), 255);
   EXPECT_EQ(console.screen(), kMenu + "^C\r\n");
+}
+
+TEST_F(Run, AnExceptionLeavingTheRunReleasesTheConsoleOnce) {
+  files.on_call = [](const Fs::Call& call) {
+    if (call.op == Op::kRead) {
+      throw std::bad_alloc();
+    }
+  };
+  EXPECT_THROW(run("2"), std::bad_alloc);
+  EXPECT_EQ(console.releases(), 1);
+  EXPECT_EQ(report.out, "");
 }
 
 TEST_F(Run, BreakWhileReadingTheOldRecordShowsTheNextLineFirst) {

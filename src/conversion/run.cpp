@@ -1,5 +1,6 @@
 #include "conversion/run.h"
 
+#include <exception>
 #include <string>
 
 #include "conversion/dialogue.h"
@@ -141,7 +142,31 @@ void ConversionRun::close_files() {
 
 }  // namespace
 
+namespace {
+
+// Every ending of the run releases the console itself, in its place in
+// the order of things; this gives the screen and keyboard back when an
+// exception nobody expected leaves the run instead.
+class ReleaseOnUnwind {
+ public:
+  explicit ReleaseOnUnwind(Console& console) : console_(console) {}
+  ReleaseOnUnwind(const ReleaseOnUnwind&) = delete;
+  ReleaseOnUnwind& operator=(const ReleaseOnUnwind&) = delete;
+  ~ReleaseOnUnwind() {
+    if (std::uncaught_exceptions() > exceptions_) {
+      console_.release();
+    }
+  }
+
+ private:
+  Console& console_;
+  int exceptions_ = std::uncaught_exceptions();
+};
+
+}  // namespace
+
 int run_conversion(Console& console, FileSystem& files, ReportSink& report) {
+  const ReleaseOnUnwind guard(console);
   console.prepare();
   console.low_intensity();
   try {

@@ -13,13 +13,7 @@ int run_on_host() {
   PosixConsole console;
   PosixFileSystem files;
   StdoutReport report;
-  try {
-    return run_conversion(console, files, report);
-  } catch (...) {
-    // Whatever went wrong, the terminal goes back as it was found.
-    console.release();
-    throw;
-  }
+  return run_conversion(console, files, report);
 }
 
 }  // namespace cnfconv::platform

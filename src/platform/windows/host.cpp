@@ -16,13 +16,7 @@ int run_on_host() {
   WinConsole console;
   WinFileSystem files;
   StdoutReport report;
-  try {
-    return run_conversion(console, files, report);
-  } catch (...) {
-    // Whatever went wrong, the console goes back as it was found.
-    console.release();
-    throw;
-  }
+  return run_conversion(console, files, report);
 }
 
 }  // namespace cnfconv::platform
