@@ -45,7 +45,8 @@ void read_table(benchmark::State& state, Shape shape, std::size_t size) {
   const std::vector<std::uint8_t>& text = table_of(shape, size);
   std::array<std::uint8_t, kTranslationBufferSize> buffer{};
   std::array<std::uint8_t, kTranslateTableSize> entries{};
-  for (auto _ : state) {
+  for (auto iteration : state) {
+    (void)iteration;
     MemorySource source(text);
     TextReader reader(source, buffer);
     const FailureCode failure = ReadTranslationTable(reader, entries);

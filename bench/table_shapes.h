@@ -16,8 +16,8 @@ enum class Shape {
   kLongToken,     // one token as long as the file
 };
 
-inline constexpr Shape kShapes[] = {Shape::kPaddedLines, Shape::kNumberBlanks,
-                                    Shape::kBlanksNumber, Shape::kLongToken};
+inline constexpr Shape kShapes[] = {Shape::kPaddedLines, Shape::kNumberBlanks, Shape::kBlanksNumber,
+                                    Shape::kLongToken};
 
 std::string_view shape_name(Shape shape);
 std::vector<std::uint8_t> make_table(Shape shape, std::size_t size);
