@@ -72,7 +72,7 @@ Outcome run_once(const std::filesystem::path& table, Break how, std::chrono::mic
   options.folder = folder.path();
   PtySession run(options);
   Outcome o;
-  if (!run.wait_for_screen("Please choose :    ")) {
+  if (!run.wait_for_screen("Please choose :    ", 20s)) {
     o.screen = run.screen();
     return o;
   }
