@@ -56,7 +56,7 @@ for shape in number_then_blanks blanks_then_number; do
 done
 echo
 
-echo "== a release 3.0-3.1 conversion ('2' piped in) against cp of the same file, same folder"
+echo "== a release 3.0-3.1 conversion ('2' on standard input) against cp of the same file, same folder"
 run=$scratch/run
 mkdir "$run"
 cp samples/3.1/BRAXEL.CNF "$run/"
@@ -69,7 +69,7 @@ cmp -s "$run/NEW.CNF" samples/3.1/expected-NEW.CNF || { echo "NEW.CNF is not the
 printf "cnfconv %7.1f us   cp %7.1f us   cnfconv/cp time %.2f (target <= 0.8)\n" "$conv" "$cp_us" "$ratio"
 echo
 
-echo "== peak resident memory of a release 2.0-2.3 conversion ('1' piped in), median of $rss_reps"
+echo "== peak resident memory of a release 2.0-2.3 conversion ('1' on standard input), median of $rss_reps"
 printf 1 >"$scratch/key1"
 peak() {  # peak TABLE_BYTES: the median peak RSS in KiB
   local dir=$scratch/rss$1 i
