@@ -6,6 +6,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <clocale>
@@ -14,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/common/cp437.h"
 #include "platform/common/key_decoder.h"
 #include "platform/posix/break_signals.h"
 
@@ -35,6 +37,12 @@ ScreenText::Charset locale_charset() {
   return utf8 ? ScreenText::Charset::kUtf8 : ScreenText::Charset::kAscii;
 }
 
+// Whether the byte shows differently in ASCII and in UTF-8.
+bool needs_charset(std::uint8_t byte) {
+  const bool acts = byte == 0x07 || byte == 0x08 || byte == 0x0A || byte == 0x0D;
+  return !acts && cp437_glyph(byte) >= 0x80;
+}
+
 }  // namespace
 
 PosixConsole::~PosixConsole() {
@@ -50,7 +58,6 @@ void PosixConsole::prepare() {
   screen_fd_ = tty_fd_ >= 0 ? tty_fd_ : STDERR_FILENO;
   screen_is_terminal_ = ::isatty(screen_fd_) != 0;
   keyboard_is_terminal_ = ::isatty(keyboard_fd_) != 0;
-  text_ = ScreenText(locale_charset());
   modes_.enter(screen_is_terminal_ ? screen_fd_ : -1, keyboard_is_terminal_ ? keyboard_fd_ : -1);
 }
 
@@ -61,10 +68,35 @@ void PosixConsole::low_intensity() {
   }
 }
 
+// Loading the locale is a good part of the start-up, and the charset only
+// matters for bytes whose glyph lies outside ASCII, which the dialogue
+// itself never writes: the locale is looked at when the first such byte
+// comes, if ever.  The text written until then renders the same in both
+// charsets, so a screen text of the locale's charset that has rendered it
+// stands at the same column.
 void PosixConsole::write(std::span<const std::uint8_t> text) {
+  if (!charset_settled_) {
+    if (std::ranges::any_of(text, needs_charset)) {
+      settle_charset();
+    } else {
+      written_.append(text.begin(), text.end());
+    }
+  }
   std::string out;
   text_.render(text, out);
   write_raw(out.data(), out.size());
+}
+
+void PosixConsole::settle_charset() {
+  charset_settled_ = true;
+  if (const ScreenText::Charset charset = locale_charset();
+      charset != ScreenText::Charset::kAscii) {
+    text_ = ScreenText(charset);
+    std::string ignored;
+    text_.render({reinterpret_cast<const std::uint8_t*>(written_.data()), written_.size()},
+                 ignored);
+  }
+  written_.clear();
 }
 
 void PosixConsole::write_raw(const char* data, std::size_t size) const {
