@@ -15,8 +15,10 @@ if ! command -v clang++ >/dev/null || ! clang++ -fsanitize=fuzzer -x c++ -o /dev
   apt-get install -y -qq --no-install-recommends clang libclang-rt-dev >/dev/null
 fi
 
+# Warnings are errors in the gcc builds; clang's own extra ones are only
+# shown here, so that they cannot stop the fuzzing.
 build=build-fuzz
-cmake -S . -B "$build" -DCNFCONV_FUZZ=ON -DBUILD_TESTING=OFF -DCNFCONV_WERROR=ON \
+cmake -S . -B "$build" -DCNFCONV_FUZZ=ON -DBUILD_TESTING=OFF -DCNFCONV_WERROR=OFF \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all" >/dev/null
 cmake --build "$build" -j2 --target fuzz_table_reader fuzz_run
