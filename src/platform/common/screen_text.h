@@ -17,6 +17,9 @@ class ScreenText {
 
   explicit ScreenText(Charset charset) : charset_(charset) {}
 
+  // Changes how later glyphs are shown; the column stays as it is.
+  void set_charset(Charset charset) { charset_ = charset; }
+
   // Appends the rendering of `text` to `out`.
   void render(std::span<const std::uint8_t> text, std::string& out);
 

@@ -72,31 +72,15 @@ void PosixConsole::low_intensity() {
 // matters for bytes whose glyph lies outside ASCII, which the dialogue
 // itself never writes: the locale is looked at when the first such byte
 // comes, if ever.  The text written until then renders the same in both
-// charsets, so a screen text of the locale's charset that has rendered it
-// stands at the same column.
+// charsets.
 void PosixConsole::write(std::span<const std::uint8_t> text) {
-  if (!charset_settled_) {
-    if (std::ranges::any_of(text, needs_charset)) {
-      settle_charset();
-    } else {
-      written_.append(text.begin(), text.end());
-    }
+  if (!charset_settled_ && std::ranges::any_of(text, needs_charset)) {
+    charset_settled_ = true;
+    text_.set_charset(locale_charset());
   }
   std::string out;
   text_.render(text, out);
   write_raw(out.data(), out.size());
-}
-
-void PosixConsole::settle_charset() {
-  charset_settled_ = true;
-  if (const ScreenText::Charset charset = locale_charset();
-      charset != ScreenText::Charset::kAscii) {
-    text_ = ScreenText(charset);
-    std::string ignored;
-    text_.render({reinterpret_cast<const std::uint8_t*>(written_.data()), written_.size()},
-                 ignored);
-  }
-  written_.clear();
 }
 
 void PosixConsole::write_raw(const char* data, std::size_t size) const {

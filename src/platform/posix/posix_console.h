@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <deque>
-#include <string>
 
 #include "conversion/console.h"
 #include "platform/common/screen_text.h"
@@ -38,9 +37,6 @@ class PosixConsole final : public Console {
   // the keys.
   bool read_keystroke();
   void write_raw(const char* data, std::size_t size) const;
-  // Looks at the locale for the charset of the screen, the first time a
-  // written byte needs it.
-  void settle_charset();
 
   int screen_fd_ = 2;
   int tty_fd_ = -1;  // the controlling terminal, when opened
@@ -50,10 +46,8 @@ class PosixConsole final : public Console {
   bool keys_ended_ = false;
   TerminalModes modes_;
   ScreenText text_{ScreenText::Charset::kAscii};
-  // Until the charset is settled: everything written, which renders the
-  // same in either charset.
+  // Whether the locale has been looked at for the charset of the screen.
   bool charset_settled_ = false;
-  std::string written_;
   std::deque<std::uint8_t> keys_;    // characters of keys already decoded
   std::deque<std::uint8_t> unread_;  // bytes read but not yet decoded
 };
