@@ -5,11 +5,6 @@
 namespace cnfconv::platform {
 namespace {
 
-constexpr std::uint8_t kBell = 0x07;
-constexpr std::uint8_t kBackspace = 0x08;
-constexpr std::uint8_t kLineFeed = 0x0A;
-constexpr std::uint8_t kCarriageReturn = 0x0D;
-
 void append_utf8(char32_t cp, std::string& out) {
   if (cp < 0x80) {
     out += static_cast<char>(cp);

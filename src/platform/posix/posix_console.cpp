@@ -39,8 +39,7 @@ ScreenText::Charset locale_charset() {
 
 // Whether the byte shows differently in ASCII and in UTF-8.
 bool needs_charset(std::uint8_t byte) {
-  const bool acts = byte == 0x07 || byte == 0x08 || byte == 0x0A || byte == 0x0D;
-  return !acts && cp437_glyph(byte) >= 0x80;
+  return !acts_on_display(byte) && cp437_glyph(byte) >= 0x80;
 }
 
 }  // namespace

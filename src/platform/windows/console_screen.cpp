@@ -4,18 +4,6 @@
 #include "platform/windows/text_colour.h"
 
 namespace cnfconv::platform {
-namespace {
-
-constexpr std::uint8_t kBell = 0x07;
-constexpr std::uint8_t kBackspace = 0x08;
-constexpr std::uint8_t kLineFeed = 0x0A;
-constexpr std::uint8_t kCarriageReturn = 0x0D;
-
-bool acts(std::uint8_t byte) {
-  return byte == kBell || byte == kBackspace || byte == kLineFeed || byte == kCarriageReturn;
-}
-
-}  // namespace
 
 void ConsoleScreen::prepare() {
   CONSOLE_SCREEN_BUFFER_INFO info{};
@@ -43,7 +31,7 @@ void ConsoleScreen::low_intensity() {
 void ConsoleScreen::write(std::span<const std::uint8_t> text) {
   std::wstring glyphs;
   for (const std::uint8_t byte : text) {
-    if (!acts(byte)) {
+    if (!acts_on_display(byte)) {
       glyphs += static_cast<wchar_t>(cp437_glyph(byte));
       continue;
     }
