@@ -18,6 +18,8 @@ import re
 import subprocess
 import sys
 
+from doc_sections import replace_section
+
 TOP = pathlib.Path(__file__).resolve().parent.parent
 TABLE = TOP / "docs" / "troubleshooting.tsv"
 README = TOP / "README.md"
@@ -143,16 +145,6 @@ TARGETS = (
     (README, "<!-- troubleshooting:begin -->", "<!-- troubleshooting:end -->", markdown_section),
     (MANPAGE, '.\\" troubleshooting:begin', '.\\" troubleshooting:end', roff_section),
 )
-
-
-def replace_section(text, begin, end, body, path):
-    lines = text.split("\n")
-    try:
-        first = lines.index(begin)
-        last = lines.index(end, first)
-    except ValueError:
-        sys.exit(f"{path}: markers {begin!r} and {end!r} not found, one per line")
-    return "\n".join(lines[: first + 1] + body + lines[last:])
 
 
 def expected_files():

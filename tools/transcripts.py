@@ -27,6 +27,8 @@ import sys
 import tempfile
 import time
 
+from doc_sections import replace_section
+
 TOP = pathlib.Path(__file__).resolve().parent.parent
 OUT_DIR = TOP / "docs" / "transcripts"
 README = TOP / "README.md"
@@ -122,16 +124,6 @@ def readme_section(transcripts):
     return out
 
 
-def with_section(readme, body):
-    lines = readme.split("\n")
-    try:
-        first = lines.index(BEGIN)
-        last = lines.index(END, first)
-    except ValueError:
-        sys.exit(f"README.md: markers {BEGIN} and {END} not found, one per line")
-    return "\n".join(lines[: first + 1] + body + lines[last:])
-
-
 def build_program():
     build = TOP / "build-transcripts"
     subprocess.run(["cmake", "-S", str(TOP), "-B", str(build), "-DBUILD_TESTING=OFF",
@@ -145,7 +137,8 @@ def expected(program):
     """Every file as a fresh recording makes it: {path: text}."""
     transcripts = [record(program, sample, files, key) for _, sample, files, key, _ in PATHS]
     wanted = {OUT_DIR / f"{name}.txt": text for (name, *_), text in zip(PATHS, transcripts)}
-    wanted[README] = with_section(README.read_text(encoding="utf-8"), readme_section(transcripts))
+    wanted[README] = replace_section(README.read_text(encoding="utf-8"), BEGIN, END,
+                                     readme_section(transcripts), "README.md")
     return wanted
 
 
