@@ -43,3 +43,24 @@ wine reg add "$aedebug" /v Auto /t REG_SZ /d 1 /f </dev/null >/dev/null
 
 step "build and test"
 cmake --workflow --preset windows
+
+step "zip package"
+# The .zip for Windows users: cnfconv.exe and the README, and the program
+# in it converts the sample.
+(cd build-windows && cpack -G ZIP >/dev/null)
+zip_file=$(realpath build-windows/cnfconv-*-win64.zip)
+unzipped=$(mktemp -d "${TMPDIR:-/tmp}/cnfconv-zip.XXXXXX")
+trap 'stop_wine; rm -rf "$unzipped"' EXIT
+(cd "$unzipped" && cmake -E tar xf "$zip_file")
+ls -R "$unzipped"
+exe=$(find "$unzipped" -name cnfconv.exe)
+if [ -z "$exe" ] || [ -z "$(find "$unzipped" -name README.md)" ]; then
+  echo "zip: cnfconv.exe or README.md missing" >&2
+  exit 1
+fi
+work="$unzipped/work"
+mkdir "$work"
+cp samples/3.1/BRAXEL.CNF "$work/"
+(cd "$work" && printf 2 | wine "$exe" >/dev/null 2>&1)
+cmp "$work/NEW.CNF" samples/3.1/expected-NEW.CNF
+echo "zip: $zip_file holds cnfconv.exe and README.md; the program converts the sample"
