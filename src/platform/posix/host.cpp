@@ -4,7 +4,7 @@
 #include "platform/posix/break_signals.h"
 #include "platform/posix/posix_console.h"
 #include "platform/posix/posix_files.h"
-#include "platform/posix/stdout_report.h"
+#include "platform/stdout_report.h"
 
 namespace cnfconv::platform {
 

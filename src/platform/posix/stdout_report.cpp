@@ -1,4 +1,4 @@
-#include "platform/posix/stdout_report.h"
+#include "platform/stdout_report.h"
 
 #include <unistd.h>
 

@@ -3,7 +3,7 @@
 #include <windows.h>
 
 #include "conversion/run.h"
-#include "platform/windows/stdout_report.h"
+#include "platform/stdout_report.h"
 #include "platform/windows/win_console.h"
 #include "platform/windows/win_files.h"
 

@@ -1,4 +1,4 @@
-#include "platform/windows/stdout_report.h"
+#include "platform/stdout_report.h"
 
 #include <windows.h>
 
