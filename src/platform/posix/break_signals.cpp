@@ -1,9 +1,11 @@
 #include "platform/posix/break_signals.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <csignal>
 
 namespace cnfconv::platform {
@@ -51,6 +53,25 @@ bool BreakSignals::requested() { return g_requested != 0; }
 
 void BreakSignals::note() { on_break_signal(0); }
 
-int BreakSignals::wake_fd() { return g_pipe[0]; }
+WaitResult BreakSignals::wait_readable(int fd, int timeout_ms) {
+  for (;;) {
+    if (requested()) {
+      return WaitResult::kBreak;
+    }
+    std::array<pollfd, 2> fds = {{{fd, POLLIN, 0}, {g_pipe[0], POLLIN, 0}}};
+    const int ready = ::poll(fds.data(), g_pipe[0] >= 0 ? 2 : 1, timeout_ms);
+    if (ready < 0 && errno == EINTR) {
+      continue;  // a signal: a break request is looked at above
+    }
+    if (ready == 0) {
+      return WaitResult::kTimedOut;
+    }
+    if (ready > 0 && (fds[1].revents & POLLIN) != 0) {
+      return WaitResult::kBreak;
+    }
+    // Ready, or an error that the read will meet and report.
+    return WaitResult::kReady;
+  }
+}
 
 }  // namespace cnfconv::platform

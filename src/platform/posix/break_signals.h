@@ -2,6 +2,13 @@
 
 namespace cnfconv::platform {
 
+// What a wait for a descriptor ended with.
+enum class WaitResult {
+  kReady,     // the descriptor can be read (or has reached its end) without blocking
+  kTimedOut,  // the time given passed first
+  kBreak,     // a break request was noted before or during the wait
+};
+
 // Break requests from signals: SIGINT (the terminal's interrupt key) and
 // the system's SIGTERM, SIGHUP and SIGQUIT.  The handlers only note the
 // request and wake a waiting key read; the run acts on it at its own
@@ -15,9 +22,11 @@ class BreakSignals {
   static bool requested();
   // Notes a request from elsewhere, as the end of piped keys is one.
   static void note();
-  // A descriptor that turns readable once a request has been noted, to
-  // poll beside the keyboard; -1 before install().
-  static int wake_fd();
+  // Waits until `fd` can be read without blocking, a break request is
+  // noted, or `timeout_ms` milliseconds have passed (-1: no limit).  Every
+  // wait of the process for outside input goes through here, so that a
+  // break ends it at once.
+  static WaitResult wait_readable(int fd, int timeout_ms);
 };
 
 }  // namespace cnfconv::platform

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <langinfo.h>
-#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -173,15 +172,11 @@ int PosixConsole::next_byte(int timeout_ms) {
     return timeout_ms < 0 ? kEnd : kTimedOut;
   }
   for (;;) {
-    std::array<pollfd, 2> fds = {{{keyboard_fd_, POLLIN, 0}, {BreakSignals::wake_fd(), POLLIN, 0}}};
-    const int ready = ::poll(fds.data(), fds[1].fd >= 0 ? 2 : 1, timeout_ms);
-    if (ready < 0 && errno == EINTR) {
-      continue;
-    }
-    if (ready == 0) {
+    const WaitResult waited = BreakSignals::wait_readable(keyboard_fd_, timeout_ms);
+    if (waited == WaitResult::kTimedOut) {
       return kTimedOut;
     }
-    if (ready > 0 && (fds[1].revents & POLLIN) != 0) {
+    if (waited == WaitResult::kBreak) {
       return kWoken;
     }
     // One byte at a time: what the run does not take stays for whoever
