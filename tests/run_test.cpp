@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/expected_run.h"
 #include "support/memory_files.h"
 #include "support/scripted_console.h"
 
@@ -18,67 +19,12 @@ using testing::Bytes;
 using Fs = testing::MemoryFileSystem;
 using Op = Fs::Op;
 
-const std::string kCrLf = "\r\n";
-const std::string kMenu =
-    "BRAXEL CNF Conversion Program\r\n"
-    "\r\n"
-    "  Conversions avaliable :   [1]   Version 2.0 - 2.3  to  3.1a\r\n"
-    "                            [2]   Version 3.0 - 3.1  to  3.1a\r\n"
-    "                            [Q]   Quit conversion program.\r\n"
-    "\r\n"
-    "          Please choose :    ";
-
-// The lines of a run behind the menu, in order, for a choice.
-std::vector<std::string> lines_of(char choice, const std::string& version) {
-  std::vector<std::string> lines = {std::string(1, choice), "", "", "Opening BRAXEL.CNF",
-                                    "Creating NEW.CNF"};
-  if (choice == '1') {
-    lines.emplace_back("Opening BRAXEL.XLT");
-  }
-  lines.emplace_back("Moving old data to NEW.CNF");
-  lines.push_back("Moving Version to NEW.CNF : " + version);
-  if (choice == '1') {
-    lines.emplace_back("Moving Translate Table to NEW.CNF");
-  }
-  for (const char* line : {"Creating new Ouput Translate Table", "Done.", "",
-                           "Don't forget to rename NEW.CNF to BRAXEL.CNF!"}) {
-    lines.emplace_back(line);
-  }
-  return lines;
-}
-
-// The screen of a run of `choice` up to and including the line `last`.
-std::string screen_through(char choice, const std::string& last, const std::string& version = "") {
-  std::string screen = kMenu;
-  for (const std::string& line : lines_of(choice, version)) {
-    screen += line + kCrLf;
-    if (line == last) {
-      return screen;
-    }
-  }
-  ADD_FAILURE() << "no line " << last;
-  return screen;
-}
-
-Bytes old_record(std::size_t size, std::string_view version) {
-  Bytes b(size);
-  for (std::size_t i = 0; i < size; ++i) {
-    b[i] = static_cast<std::uint8_t>((i * 13 + 5) & 0xFF);
-  }
-  b[size - 5] = static_cast<std::uint8_t>(version.size());
-  std::copy(version.begin(), version.end(), b.end() - 4);
-  return b;
-}
-
-Bytes text_bytes(std::string_view s) { return {s.begin(), s.end()}; }
-
-std::string table_text() {
-  std::string t;
-  for (int i = 0; i < 256; ++i) {
-    t += std::to_string(255 - i) + kCrLf;
-  }
-  return t;
-}
+using testing::kCrLf;
+using testing::kMenu;
+using testing::old_record;
+using testing::screen_through;
+using testing::table_text;
+using testing::text_bytes;
 
 class Run : public ::testing::Test {
  protected:
@@ -89,11 +35,16 @@ class Run : public ::testing::Test {
 
   int run(std::string_view keys) {
     console.type(keys);
+    files.break_requested = [this] { return console.break_requested(); };
+    old_before = files.contents("BRAXEL.CNF");
+    table_before = files.contents("BRAXEL.XLT");
     status = run_conversion(console, files, report);
     return status;
   }
 
   void expect_old_files_untouched() const {
+    EXPECT_EQ(files.contents("BRAXEL.CNF"), old_before);
+    EXPECT_EQ(files.contents("BRAXEL.XLT"), table_before);
     for (const char* name : {"BRAXEL.CNF", "BRAXEL.XLT"}) {
       EXPECT_EQ(files.count(Op::kCreate, name), 0U) << name;
       EXPECT_EQ(files.count(Op::kWrite, name), 0U) << name;
@@ -112,6 +63,8 @@ class Run : public ::testing::Test {
   Fs files;
   testing::RecordingReport report;
   int status = -1;
+  Bytes old_before;
+  Bytes table_before;
 };
 
 TEST_F(Run, Release20Converted) {
@@ -374,7 +327,8 @@ TEST_P(Failures, EndWithTheReportOfTheCheckThatFoundThem) {
   files.add_file("BRAXEL.CNF", c.choice == '1' ? old_record(1368, "2.3") : old_record(2048, "3.1"));
   files.add_file("BRAXEL.XLT", text_bytes(table_text()));
   c.setup(files);
-  const Bytes old = files.exists("BRAXEL.CNF") ? files.contents("BRAXEL.CNF") : Bytes();
+  files.break_requested = [&] { return console.break_requested(); };
+  const Bytes old = files.contents("BRAXEL.CNF");
   console.type(std::string(1, c.choice));
 
   EXPECT_EQ(run_conversion(console, files, report), c.status);
@@ -400,9 +354,7 @@ TEST_P(Failures, EndWithTheReportOfTheCheckThatFoundThem) {
   EXPECT_EQ(files.count(Op::kWrite, "BRAXEL.CNF"), 0U);
   EXPECT_EQ(console.releases(), 1);
   EXPECT_FALSE(console.written_after_release());
-  if (files.exists("BRAXEL.CNF")) {
-    EXPECT_EQ(files.contents("BRAXEL.CNF"), old);
-  }
+  EXPECT_EQ(files.contents("BRAXEL.CNF"), old);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Failures, ::testing::ValuesIn(failure_cases()),

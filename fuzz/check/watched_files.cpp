@@ -73,7 +73,7 @@ OpenResult WatchedFiles::open_read(std::string_view name) {
   return opened;
 }
 
-OpenResult WatchedFiles::create(std::string_view name) {
+OpenResult WatchedFiles::create(std::string_view name, const DistinctFrom& distinct) {
   begin_call();
   if (name != kNew) {
     fail("create of " + std::string(name));
@@ -81,7 +81,7 @@ OpenResult WatchedFiles::create(std::string_view name) {
   if (new_created_) {
     fail("second create of NEW.CNF");
   }
-  const OpenResult created = files_.create(name);
+  const OpenResult created = files_.create(name, distinct);
   if (created.failure == code::kNone) {
     open_[created.handle] = std::string(name);
     new_created_ = true;
@@ -90,16 +90,21 @@ OpenResult WatchedFiles::create(std::string_view name) {
   return created;
 }
 
-TransferResult WatchedFiles::read(FileHandle file, std::span<std::uint8_t> buffer) {
+bool WatchedFiles::readable(FileHandle file) {
   begin_call();
   const auto name = open_name(file, "read");
-  if (!name) {
-    return {0, code::kAccessDenied};
-  }
-  if (*name == kNew) {
+  if (name && *name == kNew) {
     fail("read of NEW.CNF");
   }
-  return files_.read(file, buffer);
+  return name.has_value();
+}
+
+TransferResult WatchedFiles::read(FileHandle file, std::span<std::uint8_t> buffer) {
+  return readable(file) ? files_.read(file, buffer) : TransferResult{0, code::kAccessDenied};
+}
+
+TransferResult WatchedFiles::read_some(FileHandle file, std::span<std::uint8_t> buffer) {
+  return readable(file) ? files_.read_some(file, buffer) : TransferResult{0, code::kAccessDenied};
 }
 
 TransferResult WatchedFiles::write(FileHandle file, std::span<const std::uint8_t> bytes) {
@@ -124,12 +129,13 @@ TransferResult WatchedFiles::write(FileHandle file, std::span<const std::uint8_t
   return written;
 }
 
-void WatchedFiles::close(FileHandle file) {
+FailureCode WatchedFiles::close(FileHandle file) {
   begin_call();
-  if (open_name(file, "close")) {
-    open_.erase(file);
-    files_.close(file);
+  if (!open_name(file, "close")) {
+    return code::kNone;
   }
+  open_.erase(file);
+  return files_.close(file);
 }
 
 void WatchedFiles::finish() { check_new_file(); }

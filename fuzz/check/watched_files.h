@@ -22,10 +22,11 @@ class WatchedFiles final : public FileSystem {
   WatchedFiles(testing::MemoryFileSystem& files, std::function<void(std::size_t)> before_call);
 
   OpenResult open_read(std::string_view name) override;
-  OpenResult create(std::string_view name) override;
+  OpenResult create(std::string_view name, const DistinctFrom& distinct) override;
   TransferResult read(FileHandle file, std::span<std::uint8_t> buffer) override;
+  TransferResult read_some(FileHandle file, std::span<std::uint8_t> buffer) override;
   TransferResult write(FileHandle file, std::span<const std::uint8_t> bytes) override;
-  void close(FileHandle file) override;
+  FailureCode close(FileHandle file) override;
 
   // Checks NEW.CNF once more, as the run left it.
   void finish();
@@ -38,6 +39,8 @@ class WatchedFiles final : public FileSystem {
   void begin_call();
   void check_new_file();
   std::optional<std::string> open_name(FileHandle file, std::string_view what);
+  // Whether a read of the handle may go on to the files.
+  bool readable(FileHandle file);
   void fail(const std::string& what);
 
   testing::MemoryFileSystem& files_;

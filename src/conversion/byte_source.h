@@ -7,7 +7,9 @@
 
 namespace cnfconv {
 
-// A stream of bytes read front to back, in requests of any size.
+// A stream of bytes read front to back, in requests of any size.  A read
+// gives what has come, without waiting for the whole request, so a reader
+// that has all it needs is never held up by a stream that stays open.
 class ByteSource {
  public:
   ByteSource() = default;
@@ -15,7 +17,8 @@ class ByteSource {
   ByteSource& operator=(const ByteSource&) = delete;
   virtual ~ByteSource() = default;
 
-  // Reads up to buffer.size() bytes; a count of 0 without failure is the end.
+  // Reads up to buffer.size() bytes; a count of 0 without failure is the
+  // end, and so is a read cut short by a break request.
   virtual TransferResult read(std::span<std::uint8_t> buffer) = 0;
 };
 
@@ -24,7 +27,7 @@ class FileByteSource final : public ByteSource {
  public:
   FileByteSource(FileSystem& files, FileHandle file) : files_(files), file_(file) {}
   TransferResult read(std::span<std::uint8_t> buffer) override {
-    return files_.read(file_, buffer);
+    return files_.read_some(file_, buffer);
   }
 
  private:

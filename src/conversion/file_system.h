@@ -18,14 +18,29 @@ struct OpenResult {
 
 // The outcome of one read or write request.  `count` is what was moved
 // before the request ended; it is short of the request only at the end of
-// a file or when the medium is full.  `failure` is non-zero on an error.
+// a file, when the medium is full, or when a break request cut the request
+// short.  `failure` is non-zero on an error.  A request cut short by a
+// break has `broken` set and no failure of its own: the run acts on the
+// break at its next break point.
 struct TransferResult {
   std::size_t count = 0;
   FailureCode failure = code::kNone;
+  bool broken = false;
+};
+
+// What a new file must not turn out to be another name of: a file the run
+// holds open, and a file it will open later by name.  A file can have many
+// names (hard and symbolic links), so only the file's identity tells.
+struct DistinctFrom {
+  FileHandle open_file = -1;  // -1: none
+  std::string_view name;      // empty, or a name that may not exist at all
 };
 
 // The files of the current directory, as the run needs them.  Every error
-// comes back as a failure code; nothing here prompts or prints.
+// comes back as a failure code; nothing here prompts or prints.  No
+// operation waits beyond a break request: an open or a read that waits for
+// input (a FIFO, a terminal) or runs on without end (a device) ends once a
+// break request is noted.
 class FileSystem {
  public:
   FileSystem() = default;
@@ -35,14 +50,22 @@ class FileSystem {
 
   // Opens an existing file for reading; never creates one.
   virtual OpenResult open_read(std::string_view name) = 0;
-  // Creates a file, or cuts an existing one to length 0, open for writing.
-  virtual OpenResult create(std::string_view name) = 0;
-  // Reads up to buffer.size() bytes at the current position.
+  // Creates a regular file, or cuts an existing one to length 0, open for
+  // writing.  Nothing is cut unless the file is a regular file (else
+  // kNotReady) and is none of `distinct` (else kAccessDenied).
+  virtual OpenResult create(std::string_view name, const DistinctFrom& distinct) = 0;
+  // Reads up to buffer.size() bytes at the current position, as many as
+  // the file gives before its end.
   virtual TransferResult read(FileHandle file, std::span<std::uint8_t> buffer) = 0;
+  // Reads what one transfer gives, at least one byte unless the file has
+  // ended: it waits only while nothing has come.
+  virtual TransferResult read_some(FileHandle file, std::span<std::uint8_t> buffer) = 0;
   // Writes the bytes at the current position.
   virtual TransferResult write(FileHandle file, std::span<const std::uint8_t> bytes) = 0;
-  // Releases the file; errors are ignored.
-  virtual void close(FileHandle file) = 0;
+  // Releases the file.  Gives the failure of a write that the system
+  // reports only now (kShortWrite for a full medium); the run looks at it
+  // for the file it wrote.
+  virtual FailureCode close(FileHandle file) = 0;
 };
 
 }  // namespace cnfconv

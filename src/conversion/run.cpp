@@ -1,5 +1,7 @@
 #include "conversion/run.h"
 
+#include <algorithm>
+#include <array>
 #include <exception>
 #include <string>
 
@@ -12,18 +14,31 @@
 namespace cnfconv {
 namespace {
 
-// The failure code of a transfer that moved `count` of `wanted` bytes.
+// The failure code of a transfer that moved `count` of `wanted` bytes.  A
+// transfer cut short by a break has none: the break ends the run at the
+// next point that looks for one.
 FailureCode outcome(const TransferResult& result, std::size_t wanted, FailureCode short_code) {
   if (result.failure != code::kNone) {
     return result.failure;
   }
-  return result.count < wanted ? short_code : code::kNone;
+  return result.count < wanted && !result.broken ? short_code : code::kNone;
 }
+
+// The records and the table's read buffer are fixed buffers in static
+// storage, as a run holds them from start to end: no heap, and no stack
+// frame larger than a few hundred bytes.
+struct RunBuffers {
+  CnfRecord20 old20;
+  CnfRecord30 old30;
+  CnfRecord31a new_record;
+  std::array<std::uint8_t, kTranslationBufferSize> table;
+};
+RunBuffers g_buffers;
 
 class ConversionRun {
  public:
   ConversionRun(Console& console, FileSystem& files, ReportSink& report)
-      : files_(files), session_(console, report), table_(files, session_) {}
+      : files_(files), session_(console, report), table_(files, session_, g_buffers.table) {}
 
   [[noreturn]] void execute();
 
@@ -40,9 +55,9 @@ class ConversionRun {
   ConversionChoice choice_ = ConversionChoice::kRelease20;
   FileHandle old_file_ = -1;
   FileHandle new_file_ = -1;
-  CnfRecord20 old20_{};
-  CnfRecord30 old30_{};
-  CnfRecord31a new_{};
+  CnfRecord20& old20_ = g_buffers.old20;
+  CnfRecord30& old30_ = g_buffers.old30;
+  CnfRecord31a& new_ = g_buffers.new_record;
 };
 
 void ConversionRun::execute() {
@@ -78,7 +93,10 @@ void ConversionRun::open_files() {
   session_.set_pending(old_file.failure);
 
   session_.show(text::kCreatingNew, CheckSite::kCreatingNew);
-  const OpenResult new_file = files_.create(text::kNewFileName);
+  // NEW.CNF may be another name of an old file: the create finds out
+  // before it cuts anything.
+  const OpenResult new_file =
+      files_.create(text::kNewFileName, DistinctFrom{old_file_, text::kTableFileName});
   new_file_ = new_file.handle;
   session_.set_pending(new_file.failure);
 
@@ -94,6 +112,7 @@ void ConversionRun::read_old_record() {
   const std::span<std::uint8_t> record = choice_ == ConversionChoice::kRelease20
                                              ? std::span<std::uint8_t>(old20_)
                                              : std::span<std::uint8_t>(old30_);
+  std::ranges::fill(record, 0);  // nothing of an earlier run in the same process
   const FailureCode failure =
       outcome(files_.read(old_file_, record), record.size(), code::kShortRead);
   if (failure != code::kNone) {
@@ -130,9 +149,13 @@ void ConversionRun::write_new_record() {
 }
 
 void ConversionRun::close_files() {
-  files_.close(old_file_);
+  (void)files_.close(old_file_);  // only read: nothing of it can be lost
   session_.check(CheckSite::kCloseCnf);
-  files_.close(new_file_);
+  // A write error that the system reports only at the close (as network
+  // file systems do) fails the write after all.
+  if (const FailureCode failure = files_.close(new_file_); failure != code::kNone) {
+    session_.set_pending(failure);
+  }
   session_.check(CheckSite::kCloseNew);
   if (choice_ == ConversionChoice::kRelease20) {
     table_.CloseTranslationTableFile();

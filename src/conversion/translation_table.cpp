@@ -85,6 +85,11 @@ bool TextReader::fill() {
   }
   const TransferResult got = source_.read(buffer_);
   len_ = std::min(got.count, buffer_.size());
+  // A break request ends the content behind what came: the run acts on
+  // the break at its next point, whatever the entries hold by then.
+  if (got.broken) {
+    ended_ = true;
+  }
   // The bytes that came before a failure are read; the failure counts when
   // the reader asks for more.
   if (got.failure != code::kNone) {

@@ -24,6 +24,7 @@ void TranslationTableFile::ReadTranslationTable(CnfRecord31a& record) {
   session_.check(CheckSite::kTableEntryRead);
 }
 
-void TranslationTableFile::CloseTranslationTableFile() { files_.close(handle_); }
+// Whatever the close reports is no concern of the run: the file was only read.
+void TranslationTableFile::CloseTranslationTableFile() { (void)files_.close(handle_); }
 
 }  // namespace cnfconv

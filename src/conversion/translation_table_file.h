@@ -1,7 +1,7 @@
 #pragma once
 
-#include <array>
 #include <cstdint>
+#include <span>
 
 #include "conversion/file_system.h"
 #include "conversion/records.h"
@@ -14,7 +14,9 @@ namespace cnfconv {
 // source only.
 class TranslationTableFile {
  public:
-  TranslationTableFile(FileSystem& files, Session& session) : files_(files), session_(session) {}
+  // `buffer` is the reader's one buffer, of any size of at least 1 byte.
+  TranslationTableFile(FileSystem& files, Session& session, std::span<std::uint8_t> buffer)
+      : files_(files), session_(session), buffer_(buffer) {}
 
   // Opens the file; when it cannot be opened, for whatever reason, shows
   // the abort message and ends the run with status 1.
@@ -28,8 +30,8 @@ class TranslationTableFile {
  private:
   FileSystem& files_;
   Session& session_;
+  std::span<std::uint8_t> buffer_;
   FileHandle handle_ = -1;
-  std::array<std::uint8_t, kTranslationBufferSize> buffer_{};
 };
 
 }  // namespace cnfconv

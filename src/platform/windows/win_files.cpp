@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "platform/windows/break_signal.h"
 #include "platform/windows/error_codes.h"
 
 namespace cnfconv::platform {
@@ -17,79 +18,186 @@ DWORD chunk(std::size_t remaining) { return static_cast<DWORD>(std::min(remainin
 // they could under DOS without SHARE.
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE;
 
+// How often a read of a pipe that has nothing yet looks again: well
+// within the time a break should take to act.
+constexpr DWORD kPipePollMs = 20;
+
+// A file created with normal attributes over a hidden or system file fails
+// with access denied, as CREATE_ALWAYS has it; the create opens without
+// truncating and so tests for that itself.
+constexpr DWORD kRefusedAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+
+struct FileIdentity {
+  DWORD volume = 0;
+  DWORD index_high = 0;
+  DWORD index_low = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
+bool identity_of(HANDLE handle, FileIdentity& id) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (handle == INVALID_HANDLE_VALUE || ::GetFileInformationByHandle(handle, &info) == 0) {
+    return false;
+  }
+  id = {info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
+  return true;
+}
+
+// Whether the file that `name` leads to, if any, has the identity `id`.
+bool names_file(std::string_view name, const FileIdentity& id) {
+  if (name.empty()) {
+    return false;
+  }
+  const std::string path(name);
+  // No access asked: only the file's information is read.  Backup
+  // semantics open a folder too, which is then simply another file.
+  const HANDLE handle = ::CreateFileA(path.c_str(), 0, kShareAll | FILE_SHARE_DELETE, nullptr,
+                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  FileIdentity other;
+  const bool same = identity_of(handle, other) && other == id;
+  if (handle != INVALID_HANDLE_VALUE) {
+    ::CloseHandle(handle);
+  }
+  return same;
+}
+
+// A read that meets the end of a pipe is the end of the file.
+bool means_end_of_file(DWORD error) {
+  return error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF;
+}
+
 }  // namespace
 
 WinFileSystem::~WinFileSystem() {
   for (FileHandle file = 0; file < static_cast<FileHandle>(kSlots); ++file) {
-    close(file);
+    (void)close(file);
   }
 }
 
-OpenResult WinFileSystem::open_read(std::string_view name) {
-  return open(name, GENERIC_READ, OPEN_EXISTING);
-}
-
-OpenResult WinFileSystem::create(std::string_view name) {
-  return open(name, GENERIC_WRITE, CREATE_ALWAYS);
-}
-
-OpenResult WinFileSystem::open(std::string_view name, DWORD access, DWORD disposition) {
-  const auto free_slot = std::ranges::find(slots_, INVALID_HANDLE_VALUE);
+OpenResult WinFileSystem::take_slot(HANDLE handle) {
+  const auto free_slot = std::ranges::find(slots_, INVALID_HANDLE_VALUE, &Slot::handle);
   if (free_slot == slots_.end()) {
+    ::CloseHandle(handle);
     return {-1, code::kTooManyOpenFiles};
   }
-  // A folder of that name fails with ERROR_ACCESS_DENIED: without
-  // FILE_FLAG_BACKUP_SEMANTICS CreateFile opens no folder.
+  *free_slot = {handle, ::GetFileType(handle)};
+  return {static_cast<FileHandle>(free_slot - slots_.begin()), code::kNone};
+}
+
+// A folder of that name fails with ERROR_ACCESS_DENIED: without
+// FILE_FLAG_BACKUP_SEMANTICS CreateFile opens no folder.
+OpenResult WinFileSystem::open_read(std::string_view name) {
   const std::string path(name);
-  const HANDLE handle = ::CreateFileA(path.c_str(), access, kShareAll, nullptr, disposition,
+  const HANDLE handle = ::CreateFileA(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
                                       FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     return {-1, failure_code_for(::GetLastError())};
   }
-  *free_slot = handle;
-  return {static_cast<FileHandle>(free_slot - slots_.begin()), code::kNone};
+  return take_slot(handle);
 }
 
-HANDLE WinFileSystem::handle_of(FileHandle file) const {
-  if (file < 0 || file >= static_cast<FileHandle>(kSlots)) {
-    return INVALID_HANDLE_VALUE;
+// Opened without truncating: the file is cut only once it is known to be a
+// disk file of its own.
+OpenResult WinFileSystem::create(std::string_view name, const DistinctFrom& distinct) {
+  const std::string path(name);
+  const DWORD attributes = ::GetFileAttributesA(path.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & kRefusedAttributes) != 0) {
+    return {-1, code::kAccessDenied};
   }
-  return slots_[static_cast<std::size_t>(file)];
+  const HANDLE handle = ::CreateFileA(path.c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_ALWAYS,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    return {-1, failure_code_for(::GetLastError())};
+  }
+  FailureCode failure = code::kNone;
+  FileIdentity id;
+  const Slot* open = slot_of(distinct.open_file);
+  FileIdentity open_id;
+  if (::GetFileType(handle) != FILE_TYPE_DISK) {
+    failure = code::kNotReady;  // a device or a pipe: no medium to hold the record
+  } else if (!identity_of(handle, id)) {
+    failure = failure_code_for(::GetLastError());
+  } else if ((open != nullptr && identity_of(open->handle, open_id) && open_id == id) ||
+             names_file(distinct.name, id)) {
+    failure = code::kAccessDenied;  // another name of a file the run reads
+  } else if (::SetEndOfFile(handle) == 0) {
+    failure = failure_code_for(::GetLastError());
+  }
+  if (failure != code::kNone) {
+    ::CloseHandle(handle);
+    return {-1, failure};
+  }
+  return take_slot(handle);
+}
+
+const WinFileSystem::Slot* WinFileSystem::slot_of(FileHandle file) const {
+  if (file < 0 || file >= static_cast<FileHandle>(kSlots) ||
+      slots_[static_cast<std::size_t>(file)].handle == INVALID_HANDLE_VALUE) {
+    return nullptr;
+  }
+  return &slots_[static_cast<std::size_t>(file)];
 }
 
 TransferResult WinFileSystem::read(FileHandle file, std::span<std::uint8_t> buffer) {
-  const HANDLE handle = handle_of(file);
   TransferResult result;
-  if (handle == INVALID_HANDLE_VALUE) {
-    result.failure = failure_code_for(ERROR_INVALID_HANDLE);
-    return result;
-  }
-  while (result.count < buffer.size()) {
-    DWORD moved = 0;
-    if (::ReadFile(handle, buffer.data() + result.count, chunk(buffer.size() - result.count),
-                   &moved, nullptr) == 0) {
-      result.failure = failure_code_for(::GetLastError());
-      return result;
-    }
-    if (moved == 0) {
+  while (result.count < buffer.size() && !result.broken && result.failure == code::kNone) {
+    const TransferResult part = read_some(file, buffer.subspan(result.count));
+    if (part.count == 0 && !part.broken && part.failure == code::kNone) {
       break;  // the end of the file
     }
-    result.count += moved;
+    result.count += part.count;
+    result.failure = part.failure;
+    result.broken = part.broken;
   }
   return result;
 }
 
-TransferResult WinFileSystem::write(FileHandle file, std::span<const std::uint8_t> bytes) {
-  const HANDLE handle = handle_of(file);
+// The break request is looked at before every transfer, so a device that
+// never ends is read until a break comes.  A read of a pipe cannot be
+// woken, so a pipe is read only once it holds something (or has ended).
+TransferResult WinFileSystem::read_some(FileHandle file, std::span<std::uint8_t> buffer) {
   TransferResult result;
-  if (handle == INVALID_HANDLE_VALUE) {
+  const Slot* slot = slot_of(file);
+  if (slot == nullptr) {
+    result.failure = failure_code_for(ERROR_INVALID_HANDLE);
+    return result;
+  }
+  for (;;) {
+    if (BreakSignal::requested()) {
+      result.broken = true;
+      return result;
+    }
+    DWORD waiting = 0;
+    if (slot->type == FILE_TYPE_PIPE &&
+        ::PeekNamedPipe(slot->handle, nullptr, 0, nullptr, &waiting, nullptr) != 0 &&
+        waiting == 0) {
+      ::WaitForSingleObject(BreakSignal::wake_event(), kPipePollMs);
+      continue;
+    }
+    DWORD moved = 0;
+    if (::ReadFile(slot->handle, buffer.data(), chunk(buffer.size()), &moved, nullptr) == 0) {
+      const DWORD error = ::GetLastError();
+      if (!means_end_of_file(error)) {
+        result.failure = failure_code_for(error);
+      }
+      return result;
+    }
+    result.count = moved;
+    return result;
+  }
+}
+
+TransferResult WinFileSystem::write(FileHandle file, std::span<const std::uint8_t> bytes) {
+  TransferResult result;
+  const Slot* slot = slot_of(file);
+  if (slot == nullptr) {
     result.failure = failure_code_for(ERROR_INVALID_HANDLE);
     return result;
   }
   while (result.count < bytes.size()) {
     DWORD moved = 0;
-    if (::WriteFile(handle, bytes.data() + result.count, chunk(bytes.size() - result.count), &moved,
-                    nullptr) == 0) {
+    if (::WriteFile(slot->handle, bytes.data() + result.count, chunk(bytes.size() - result.count),
+                    &moved, nullptr) == 0) {
       // A full disk makes the write short, not failed.
       const DWORD error = ::GetLastError();
       if (!means_medium_full(error)) {
@@ -105,12 +213,18 @@ TransferResult WinFileSystem::write(FileHandle file, std::span<const std::uint8_
   return result;
 }
 
-void WinFileSystem::close(FileHandle file) {
-  const HANDLE handle = handle_of(file);
-  if (handle != INVALID_HANDLE_VALUE) {
-    ::CloseHandle(handle);  // an error of the close is ignored
-    slots_[static_cast<std::size_t>(file)] = INVALID_HANDLE_VALUE;
+FailureCode WinFileSystem::close(FileHandle file) {
+  const Slot* slot = slot_of(file);
+  if (slot == nullptr) {
+    return code::kNone;
   }
+  const HANDLE handle = slot->handle;
+  slots_[static_cast<std::size_t>(file)] = {};
+  if (::CloseHandle(handle) != 0) {
+    return code::kNone;
+  }
+  const DWORD error = ::GetLastError();
+  return means_medium_full(error) ? code::kShortWrite : failure_code_for(error);
 }
 
 }  // namespace cnfconv::platform

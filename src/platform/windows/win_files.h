@@ -14,24 +14,30 @@ namespace cnfconv::platform {
 // most three files at once.
 class WinFileSystem final : public FileSystem {
  public:
-  WinFileSystem() { slots_.fill(INVALID_HANDLE_VALUE); }
+  WinFileSystem() { slots_.fill({}); }
   WinFileSystem(const WinFileSystem&) = delete;
   WinFileSystem& operator=(const WinFileSystem&) = delete;
   ~WinFileSystem() override;
 
   OpenResult open_read(std::string_view name) override;
-  OpenResult create(std::string_view name) override;
+  OpenResult create(std::string_view name, const DistinctFrom& distinct) override;
   TransferResult read(FileHandle file, std::span<std::uint8_t> buffer) override;
+  TransferResult read_some(FileHandle file, std::span<std::uint8_t> buffer) override;
   TransferResult write(FileHandle file, std::span<const std::uint8_t> bytes) override;
-  void close(FileHandle file) override;
+  FailureCode close(FileHandle file) override;
 
   static constexpr std::size_t kSlots = 16;
 
  private:
-  OpenResult open(std::string_view name, DWORD access, DWORD disposition);
-  [[nodiscard]] HANDLE handle_of(FileHandle file) const;
+  struct Slot {
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    DWORD type = FILE_TYPE_UNKNOWN;  // GetFileType: a disk file, a pipe, a device
+  };
 
-  std::array<HANDLE, kSlots> slots_{};
+  OpenResult take_slot(HANDLE handle);
+  [[nodiscard]] const Slot* slot_of(FileHandle file) const;
+
+  std::array<Slot, kSlots> slots_{};
 };
 
 }  // namespace cnfconv::platform
