@@ -1,0 +1,248 @@
+// The run on files as Linux and Windows have them: a file behind several
+// names, a device or a FIFO behind a name, reads that wait or never end,
+// and write errors that come only at the close.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "conversion/run.h"
+#include "support/expected_run.h"
+#include "support/memory_files.h"
+#include "support/scripted_console.h"
+
+namespace cnfconv {
+namespace {
+
+using testing::Bytes;
+using testing::old_record;
+using testing::screen_through;
+using testing::table_text;
+using testing::text_bytes;
+using Fs = testing::MemoryFileSystem;
+using Device = Fs::Device;
+
+const std::string kBreak = "^C\r\n";
+
+struct Case {
+  std::string name;
+  char key;
+  std::function<void(Fs&)> arrange;
+  int status;
+  std::string last_line;  // the last line of the run shown
+  std::string tail;       // what follows it on the screen
+  std::string report;
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+// The old record for the key, and the table, as plain files.
+void plain_files(Fs& files, char key) {
+  files.add_file("BRAXEL.CNF", key == '1' ? old_record(1368, "2.3") : old_record(2048, "3.1"));
+  files.add_file("BRAXEL.XLT", text_bytes(table_text()));
+}
+
+std::string report(const char* code, const char* site) {
+  return std::string("Runtime error ") + code + " at " + site + ".\r\n";
+}
+
+// The create's failure is reported by the check after it: the line
+// "Opening BRAXEL.XLT" for key 1, the read of the old record for key 2.
+const char* create_site(char key) { return key == '1' ? "0001:000D" : "0001:000E"; }
+
+std::vector<Case> cases() {
+  std::vector<Case> all;
+  for (const char key : {'1', '2'}) {
+    const std::string k = std::string("_key") + key;
+    const std::string clash = report("005", create_site(key));
+    const std::string not_ready = report("152", create_site(key));
+    const auto refused = [&](std::string name, std::function<void(Fs&)> arrange,
+                             const std::string& line) {
+      all.push_back({std::move(name) + k, key, std::move(arrange), line == clash ? 5 : 152,
+                     "Creating NEW.CNF", "", line});
+    };
+    refused(
+        "NewIsAHardLinkOfTheOldFile", [](Fs& f) { f.add_hard_link("NEW.CNF", "BRAXEL.CNF"); },
+        clash);
+    refused(
+        "NewIsASymlinkToTheOldFile", [](Fs& f) { f.add_symlink("NEW.CNF", "BRAXEL.CNF"); }, clash);
+    refused(
+        "NewIsAHardLinkOfTheTable", [](Fs& f) { f.add_hard_link("NEW.CNF", "BRAXEL.XLT"); }, clash);
+    refused(
+        "NewIsASymlinkToTheTable", [](Fs& f) { f.add_symlink("NEW.CNF", "BRAXEL.XLT"); }, clash);
+    refused(
+        "NewLeadsToTheOldFileThroughTwoLinks",
+        [](Fs& f) {
+          f.add_symlink("OLD.LNK", "BRAXEL.CNF");
+          f.add_symlink("NEW.CNF", "OLD.LNK");
+        },
+        clash);
+    // The old record was moved to NEW.CNF, and BRAXEL.CNF leads there.
+    refused(
+        "OldIsASymlinkToNew",
+        [](Fs& f) {
+          f.add_file("NEW.CNF", f.contents("BRAXEL.CNF"));
+          f.add_symlink("BRAXEL.CNF", "NEW.CNF");
+        },
+        clash);
+    refused(
+        "TableIsAHardLinkOfNew",
+        [](Fs& f) {
+          f.add_file("NEW.CNF", f.contents("BRAXEL.XLT"));
+          f.add_hard_link("BRAXEL.XLT", "NEW.CNF");
+        },
+        clash);
+    refused(
+        "NewIsTheNullDevice", [](Fs& f) { f.add_device("NEW.CNF", Device::kNull); }, not_ready);
+    refused(
+        "NewIsAFifo", [](Fs& f) { f.add_stream("NEW.CNF", {}, true); }, not_ready);
+    refused(
+        "NewIsADeviceOfZeros", [](Fs& f) { f.add_device("NEW.CNF", Device::kZeros); }, not_ready);
+
+    // A write error that the system reports at the close.
+    all.push_back({"CloseOfNewFailsWithAWriteFault" + k, key,
+                   [](Fs& f) {
+                     f.inject({Fs::Op::kClose, "NEW.CNF", 160, std::nullopt, 0});
+                   },
+                   160, "Creating new Ouput Translate Table", "", report("160", "0001:0016")});
+    all.push_back({"CloseOfNewFindsTheMediumFull" + k, key,
+                   [](Fs& f) {
+                     f.inject({Fs::Op::kClose, "NEW.CNF", 101, std::nullopt, 0});
+                   },
+                   101, "Creating new Ouput Translate Table", "", report("101", "0001:0016")});
+    all.push_back({"CloseOfTheOldFileFailsUnheeded" + k, key,
+                   [](Fs& f) {
+                     f.inject({Fs::Op::kClose, "BRAXEL.CNF", 162, std::nullopt, 0});
+                   },
+                   0, "Don't forget to rename NEW.CNF to BRAXEL.CNF!", "", ""});
+  }
+  all.push_back({"CloseOfTheTableFailsUnheeded", '1',
+                 [](Fs& f) {
+                   f.inject({Fs::Op::kClose, "BRAXEL.XLT", 162, std::nullopt, 0});
+                 },
+                 0, "Don't forget to rename NEW.CNF to BRAXEL.CNF!", "", ""});
+
+  // Reads that wait until the user breaks (on_wait is the Ctrl+C): the
+  // next line is shown, then "^C".
+  all.push_back({"TableIsAFifoWhoseWriterIsIdle", '1',
+                 [](Fs& f) { f.add_stream("BRAXEL.XLT", {}, true); }, 255,
+                 "Creating new Ouput Translate Table", kBreak, ""});
+  all.push_back({"TableIsAFifoThatStopsHalfWay", '1',
+                 [](Fs& f) { f.add_stream("BRAXEL.XLT", text_bytes("1\r\n2\r\n3"), true); }, 255,
+                 "Creating new Ouput Translate Table", kBreak, ""});
+  all.push_back({"TableIsADeviceOfZeros", '1',
+                 [](Fs& f) { f.add_device("BRAXEL.XLT", Device::kZeros); }, 255,
+                 "Creating new Ouput Translate Table", kBreak, ""});
+  all.push_back({"OldFileIsAFifoWhoseWriterIsIdle", '2',
+                 [](Fs& f) { f.add_stream("BRAXEL.CNF", {}, true); }, 255,
+                 "Moving old data to NEW.CNF", kBreak, ""});
+  // The create failed and is pending when the break comes: no report.
+  all.push_back({"OldFileWaitsWhileTheCreateFailurePends", '2',
+                 [](Fs& f) {
+                   f.add_stream("BRAXEL.CNF", {}, true);
+                   f.add_file("NEW.CNF", {}, true);
+                 },
+                 255, "Creating NEW.CNF", kBreak, ""});
+  // Streams that end, or give all that is needed, convert like files.
+  all.push_back({"OldFileIsAFifoThatEndsShort", '2',
+                 [](Fs& f) { f.add_stream("BRAXEL.CNF", old_record(1000, "3.1"), false, 64); }, 100,
+                 "Creating NEW.CNF", "", report("100", "0001:000E")});
+  return all;
+}
+
+class FileRoles : public ::testing::TestWithParam<Case> {};
+
+TEST_P(FileRoles, EveryFileKeepsItsBytes) {
+  const Case& c = GetParam();
+  testing::ScriptedConsole console;
+  Fs files;
+  testing::RecordingReport out;
+  plain_files(files, c.key);
+  c.arrange(files);
+  files.break_requested = [&] { return console.break_requested(); };
+  files.on_wait = [&] { console.request_break(); };
+  const Bytes old = files.contents("BRAXEL.CNF");
+  const Bytes table = files.contents("BRAXEL.XLT");
+  const bool new_is_file = files.is_file("NEW.CNF");
+  const Bytes earlier_new = files.contents("NEW.CNF");
+  console.type(std::string(1, c.key));
+
+  EXPECT_EQ(run_conversion(console, files, out), c.status);
+  const std::string version = c.key == '1' ? "2.3" : "3.1";
+  EXPECT_EQ(console.screen(), screen_through(c.key, c.last_line, version) + c.tail);
+  EXPECT_EQ(out.out, c.report);
+  EXPECT_EQ(files.contents("BRAXEL.CNF"), old);
+  EXPECT_EQ(files.contents("BRAXEL.XLT"), table);
+  if (c.last_line == "Creating NEW.CNF" && c.status != 100) {
+    EXPECT_EQ(files.is_file("NEW.CNF"), new_is_file);
+    EXPECT_EQ(files.contents("NEW.CNF"), earlier_new) << "NEW.CNF is untouched";
+  }
+  EXPECT_EQ(console.releases(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FileRoles, ::testing::ValuesIn(cases()),
+                         [](const auto& info) { return info.param.name; });
+
+class Streams : public ::testing::Test {
+ protected:
+  int run(char key) {
+    files.break_requested = [this] { return console.break_requested(); };
+    files.on_wait = [this] {
+      ++waits;
+      console.request_break();
+    };
+    console.type(std::string(1, key));
+    return run_conversion(console, files, out);
+  }
+
+  testing::ScriptedConsole console;
+  Fs files;
+  testing::RecordingReport out;
+  int waits = 0;
+};
+
+// Nothing behind the end-of-file mark is needed, so a writer that keeps
+// the FIFO open after it holds nothing up.
+TEST_F(Streams, TableSentWholeWithItsMarkIsNotWaitedOn) {
+  plain_files(files, '1');
+  Bytes table = text_bytes(table_text());
+  table.push_back(0x1A);
+  files.add_stream("BRAXEL.XLT", table, true, 7);
+  EXPECT_EQ(run('1'), 0);
+  EXPECT_EQ(waits, 0);
+  const Bytes& made = files.contents("NEW.CNF");
+  ASSERT_EQ(made.size(), 3072U);
+  for (std::size_t i = 0; i < 256; ++i) {
+    EXPECT_EQ(made[1473 + i], 255 - i) << i;
+  }
+}
+
+// The old record may come in pieces: the read gathers them and stops at
+// the record's size without waiting for the writer to go.
+TEST_F(Streams, OldRecordInPiecesFromAFifoThatStaysOpen) {
+  plain_files(files, '2');
+  const Bytes old = old_record(2048, "3.1");
+  files.add_stream("BRAXEL.CNF", old, true, 100);
+  EXPECT_EQ(run('2'), 0);
+  EXPECT_EQ(waits, 0);
+  const Bytes& made = files.contents("NEW.CNF");
+  ASSERT_EQ(made.size(), 3072U);
+  EXPECT_TRUE(std::equal(old.begin(), old.begin() + 1729, made.begin()));
+}
+
+// Whatever reads like a file will do, a device of zeros too.
+TEST_F(Streams, OldRecordFromADeviceOfZeros) {
+  plain_files(files, '2');
+  files.add_device("BRAXEL.CNF", Device::kZeros);
+  console.type("2");
+  files.break_requested = [this] { return console.break_requested(); };
+  EXPECT_EQ(run_conversion(console, files, out), 0);
+  const Bytes& made = files.contents("NEW.CNF");
+  ASSERT_EQ(made.size(), 3072U);
+  EXPECT_EQ(made[0], 0);
+  EXPECT_EQ(made[3067], 0) << "an empty version text";
+}
+
+}  // namespace
+}  // namespace cnfconv
