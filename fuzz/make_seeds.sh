@@ -55,3 +55,15 @@ r() {  # r KEYS BREAK AT FAULT FILE CODE MOVED NTH CAP NEW OLD LENGTH_PICK
 { r 2 0 0 0 0 0 0 0 0 0 2 2; printf '\x00'; } | seed run old_file_short
 { r 1 0 0 0 0 0 0 0 0 0 0 0; printf '\x02'; cat "$xlt"; } | seed run old_file_missing
 { r 1 0 0 0 0 0 0 0 0 0 2 0; printf '\x021\r\n2\r\n65A\r\n'; } | seed run table_invalid
+# Files behind several names, devices and FIFOs, and a failing close.
+{ r 2 0 0 0 0 0 0 0 0 4 2 1; printf '\x00'; } | seed run new_is_a_link_of_the_old_file
+{ r 1 0 0 0 0 0 0 0 0 5 2 0; printf '\x02'; cat "$xlt"; } | seed run new_links_to_the_table
+{ r 1 0 0 0 0 0 0 0 0 6 2 0; printf '\x02'; cat "$xlt"; } | seed run new_is_a_device
+{ r 2 0 0 0 0 0 0 0 0 7 2 1; printf '\x00'; } | seed run new_is_a_fifo
+{ r 1 0 0 0 0 0 0 0 0 0 5 0; printf '\x02'; cat "$xlt"; } | seed run old_file_moved_to_new
+{ r 2 0 0 0 0 0 0 0 0 0 6 1; printf '\x00'; } | seed run old_file_a_fifo
+{ r 2 0 0 0 0 0 0 0 0 0 7 1; printf '\x00'; } | seed run old_file_zeros
+{ r 1 0 0 0 0 0 0 0 0 0 2 0; printf '\x04'; cat "$xlt"; printf '\x1a'; } | seed run table_fifo_with_its_mark
+{ r 1 0 0 0 0 0 0 0 0 0 2 0; printf '\x04'; } | seed run table_fifo_idle
+{ r 1 0 0 0 0 0 0 0 0 0 2 0; printf '\x06'; } | seed run table_zeros
+{ r 2 0 0 5 1 14 255 0 0 0 2 1; printf '\x00'; } | seed run close_of_new_fails

@@ -35,6 +35,30 @@ constexpr std::size_t kEarlierNewSize = 100;
 
 enum class BreakKind : std::uint8_t { kNone, kAtKeyRead, kAfterWrite, kAtFileCall };
 
+// What stands behind each name.  A stream is a FIFO: it gives its bytes in
+// pieces and then ends, or waits for more until the user breaks.
+enum class OldKind : std::uint8_t { kAbsent, kFolder, kFile, kMovedToNew, kStream, kZeros };
+enum class TableKind : std::uint8_t { kAbsent, kFolder, kFile, kStaysOpen, kEnds, kZeros };
+enum class NewKind : std::uint8_t {
+  kAbsent,
+  kFile,
+  kReadOnly,
+  kFolder,
+  kLinkOfOld,    // a hard link of BRAXEL.CNF
+  kLinkToTable,  // a symbolic link to BRAXEL.XLT
+  kNullDevice,
+  kFifo,
+};
+
+constexpr OldKind kOldKinds[] = {OldKind::kAbsent, OldKind::kFolder, OldKind::kFile,
+                                 OldKind::kFile,   OldKind::kFile,   OldKind::kMovedToNew,
+                                 OldKind::kStream, OldKind::kZeros};
+constexpr TableKind kTableKinds[] = {TableKind::kAbsent, TableKind::kFolder,    TableKind::kFile,
+                                     TableKind::kFile,   TableKind::kStaysOpen, TableKind::kEnds,
+                                     TableKind::kZeros,  TableKind::kFile};
+constexpr std::size_t kOldPiece = 100;
+constexpr std::size_t kTablePiece = 16;
+
 // Everything the input chose.
 struct Case {
   std::vector<std::uint8_t> keys;
@@ -42,17 +66,26 @@ struct Case {
   std::uint8_t break_at = 0;
   std::optional<Fs::Fault> fault;
   std::size_t capacity = SIZE_MAX;
-  std::uint8_t new_kind = 0;  // absent, a file, a read-only file, a folder
-  std::optional<Bytes> old_file;
-  bool old_is_folder = false;
-  std::optional<Bytes> table_file;
-  bool table_is_folder = false;
+  NewKind new_kind = NewKind::kAbsent;
+  OldKind old_kind = OldKind::kAbsent;
+  Bytes old_bytes;  // what BRAXEL.CNF holds, or gives when read
+  TableKind table_kind = TableKind::kAbsent;
+  Bytes table_bytes;
+
+  // What reading the old file gives: nothing for no file.
+  [[nodiscard]] std::optional<Bytes> old_gives() const {
+    if (old_kind == OldKind::kAbsent || old_kind == OldKind::kFolder) {
+      return std::nullopt;
+    }
+    return old_kind == OldKind::kZeros ? Bytes(kLengthMax, 0) : old_bytes;
+  }
 };
 
 std::optional<Fs::Fault> decode_fault(InputBytes& in) {
-  static const Fs::Op kOps[] = {Fs::Op::kOpenRead, Fs::Op::kCreate, Fs::Op::kRead, Fs::Op::kWrite};
+  static const Fs::Op kOps[] = {Fs::Op::kOpenRead, Fs::Op::kCreate, Fs::Op::kRead, Fs::Op::kWrite,
+                                Fs::Op::kClose};
   static const std::string* const kNames[] = {&kOld, &kNew, &kTable};
-  const std::uint8_t kind = in.byte() % 5;
+  const std::uint8_t kind = in.byte() % 6;
   const std::string& name = *kNames[in.byte() % 3];
   const std::uint8_t code_pick = in.byte();
   const std::uint8_t transfer = in.byte();
@@ -102,21 +135,12 @@ Case decode(std::span<const std::uint8_t> input) {
   if (const std::uint8_t cap = in.byte(); cap != 0) {
     c.capacity = std::size_t{cap} * 16;
   }
-  c.new_kind = in.byte() % 4;
-  const std::uint8_t old_kind = in.byte() % 5;
-  Bytes old = decode_old_file(in);
-  if (old_kind == 1) {
-    c.old_is_folder = true;
-  } else if (old_kind >= 2) {
-    c.old_file = std::move(old);
-  }
-  const std::uint8_t table_kind = in.byte() % 4;
+  c.new_kind = static_cast<NewKind>(in.byte() % 8);
+  c.old_kind = kOldKinds[in.byte() % 8];
+  c.old_bytes = decode_old_file(in);
+  c.table_kind = kTableKinds[in.byte() % 8];
   const auto table = in.rest();
-  if (table_kind == 1) {
-    c.table_is_folder = true;
-  } else if (table_kind >= 2) {
-    c.table_file = Bytes(table.begin(), table.end());
-  }
+  c.table_bytes.assign(table.begin(), table.end());
   return c;
 }
 
@@ -142,10 +166,11 @@ char menu_answer(const Case& c) {
 // The version text a new record takes from an old file of the release.
 std::vector<std::uint8_t> version_text(const Case& c, char choice) {
   const std::size_t at = choice == '1' ? kVersionAt20 : kVersionAt30;
-  if (!c.old_file || c.old_file->size() < at + kVersionTextSize) {
+  const std::optional<Bytes> old = c.old_gives();
+  if (!old || old->size() < at + kVersionTextSize) {
     return {};
   }
-  const Bytes& b = *c.old_file;
+  const Bytes& b = *old;
   const std::size_t n = std::min<std::size_t>(b[at], kVersionMaxChars);
   return {b.begin() + static_cast<std::ptrdiff_t>(at + 1),
           b.begin() + static_cast<std::ptrdiff_t>(at + 1 + n)};
@@ -154,12 +179,12 @@ std::vector<std::uint8_t> version_text(const Case& c, char choice) {
 // The record a completed run writes, worked out from the old files alone.
 Bytes expected_record(const Case& c, char choice) {
   Bytes r(std::tuple_size_v<CnfRecord31a>, 0);
-  const Bytes& old = *c.old_file;
+  const Bytes old = c.old_gives().value_or(Bytes(kLengthMax, 0));
   const std::size_t span = choice == '1' ? kCarryOver20.size() : kCarryOver30.size();
   std::copy_n(old.begin(), span, r.begin());
   if (choice == '1') {
     std::fill_n(r.begin() + kSpaceFill.first, kSpaceFill.size(), 0x20);
-    const Bytes& t = *c.table_file;
+    const Bytes& t = c.table_bytes;
     const ReferenceTable table = reference_table({t, t.size(), code::kNone}, 0);
     std::copy(table.entries.begin(), table.entries.end(), r.begin() + kInputTranslateTable.first);
   }
@@ -192,20 +217,71 @@ bool well_formed_report(const std::string& out, int status) {
 }
 
 void set_up_files(const Case& c, Fs& files) {
-  if (c.old_file) {
-    files.add_file(kOld, *c.old_file);
-  } else if (c.old_is_folder) {
-    files.add_directory(kOld);
+  switch (c.old_kind) {
+    case OldKind::kAbsent:
+      break;
+    case OldKind::kFolder:
+      files.add_directory(kOld);
+      break;
+    case OldKind::kFile:
+      files.add_file(kOld, c.old_bytes);
+      break;
+    case OldKind::kMovedToNew:
+      break;  // below, in place of NEW.CNF
+    case OldKind::kStream:
+      files.add_stream(kOld, c.old_bytes, true, kOldPiece);
+      break;
+    case OldKind::kZeros:
+      files.add_device(kOld, Fs::Device::kZeros);
+      break;
   }
-  if (c.table_file) {
-    files.add_file(kTable, *c.table_file);
-  } else if (c.table_is_folder) {
-    files.add_directory(kTable);
+  switch (c.table_kind) {
+    case TableKind::kAbsent:
+      break;
+    case TableKind::kFolder:
+      files.add_directory(kTable);
+      break;
+    case TableKind::kFile:
+      files.add_file(kTable, c.table_bytes);
+      break;
+    case TableKind::kStaysOpen:
+    case TableKind::kEnds:
+      files.add_stream(kTable, c.table_bytes, c.table_kind == TableKind::kStaysOpen, kTablePiece);
+      break;
+    case TableKind::kZeros:
+      files.add_device(kTable, Fs::Device::kZeros);
+      break;
   }
-  if (c.new_kind == 1 || c.new_kind == 2) {
-    files.add_file(kNew, Bytes(kEarlierNewSize, 0x42), c.new_kind == 2);
-  } else if (c.new_kind == 3) {
-    files.add_directory(kNew);
+  const Bytes earlier(kEarlierNewSize, 0x42);
+  if (c.old_kind == OldKind::kMovedToNew) {
+    files.add_file(kNew, c.old_bytes);
+    files.add_symlink(kOld, kNew);
+  } else {
+    switch (c.new_kind) {
+      case NewKind::kAbsent:
+        break;
+      case NewKind::kFile:
+      case NewKind::kReadOnly:
+        files.add_file(kNew, earlier, c.new_kind == NewKind::kReadOnly);
+        break;
+      case NewKind::kFolder:
+        files.add_directory(kNew);
+        break;
+      case NewKind::kLinkOfOld:
+        if (files.exists(kOld)) {
+          files.add_hard_link(kNew, kOld);
+        }
+        break;
+      case NewKind::kLinkToTable:
+        files.add_symlink(kNew, kTable);
+        break;
+      case NewKind::kNullDevice:
+        files.add_device(kNew, Fs::Device::kNull);
+        break;
+      case NewKind::kFifo:
+        files.add_stream(kNew, {}, true);
+        break;
+    }
   }
   if (c.fault) {
     files.inject(*c.fault);
@@ -261,8 +337,14 @@ std::string check_screen(const Case& c, const std::string& screen, int status) {
   return "the screen is no run's: " + screen;
 }
 
-std::string check_outcome(const Case& c, const Fs& files, const WatchedFiles& watched,
-                          const testing::ScriptedConsole& console,
+// The bytes of the old files as the run found them, whatever their names.
+struct OldFiles {
+  Bytes old;
+  Bytes table;
+};
+
+std::string check_outcome(const Case& c, const Fs& files, const OldFiles& before,
+                          const WatchedFiles& watched, const testing::ScriptedConsole& console,
                           const testing::RecordingReport& report, int status) {
   if (status != 0 && status != 1 && status != 255 && !is_failure_code(status)) {
     return "exit status " + std::to_string(status);
@@ -270,10 +352,11 @@ std::string check_outcome(const Case& c, const Fs& files, const WatchedFiles& wa
   if (!watched.problem().empty()) {
     return watched.problem();
   }
-  if (c.old_file && files.contents(kOld) != *c.old_file) {
+  // The old files by their bytes, whatever names lead to them.
+  if (files.contents(kOld) != before.old) {
     return "BRAXEL.CNF changed";
   }
-  if (c.table_file && files.contents(kTable) != *c.table_file) {
+  if (files.contents(kTable) != before.table) {
     return "BRAXEL.XLT changed";
   }
   if (!console.prepared() || !console.low() || console.releases() < 1 ||
@@ -304,6 +387,9 @@ std::string check_outcome(const Case& c, const Fs& files, const WatchedFiles& wa
         watched.new_write()->failure != code::kNone) {
       return "status 0 without a complete write";
     }
+    if (answer == '1' && c.table_kind == TableKind::kZeros) {
+      return "status 0 after a table without end";
+    }
     if (!table_faulted && files.contents(kNew) != expected_record(c, answer)) {
       return "NEW.CNF is not the record the old files give";
     }
@@ -317,8 +403,13 @@ std::string check_run(std::span<const std::uint8_t> input) {
   const Case c = decode(input);
   Fs files;
   set_up_files(c, files);
+  const OldFiles before{files.contents(kOld), files.contents(kTable)};
   testing::ScriptedConsole console;
   script_keys(c, console);
+  // A read that waits for ever, or reads without end, is where the user
+  // presses Ctrl+C.
+  files.break_requested = [&] { return console.break_requested(); };
+  files.on_wait = [&] { console.request_break(); };
   testing::RecordingReport report;
   WatchedFiles watched(files, [&](std::size_t call) {
     if (c.break_kind == BreakKind::kAtFileCall && call == c.break_at % 16) {
@@ -332,7 +423,7 @@ std::string check_run(std::span<const std::uint8_t> input) {
     return std::string("the run threw: ") + e.what();
   }
   watched.finish();
-  return check_outcome(c, files, watched, console, report, status);
+  return check_outcome(c, files, before, watched, console, report, status);
 }
 
 }  // namespace cnfconv::fuzz

@@ -201,11 +201,11 @@ TransferResult MemoryFileSystem::transfer(Handle& h, std::span<std::uint8_t> buf
       return {};
     case Kind::kZeros: {
       std::ranges::fill(buffer, 0);
-      if (++h.position > kEndlessReadsMax) {
+      if (++h.reads > kEndlessReadsMax) {
         throw std::logic_error("the run reads " + h.name + " without end and no break comes");
       }
-      if (on_wait) {
-        on_wait();  // the user sees the run hang
+      if (h.reads > 1 && on_wait) {
+        on_wait();  // a second read of zeros: the user sees the run hang
       }
       return {buffer.size(), code::kNone};
     }

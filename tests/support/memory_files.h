@@ -19,10 +19,12 @@ using Bytes = std::vector<std::uint8_t>;
 // Any single operation can be made to fail with any code or to move fewer
 // bytes, and every call is logged.
 //
-// A read that would wait for input that does not come, or that reads a
-// device without end, first asks `break_requested`; when no break is
-// noted it calls `on_wait` (a test makes the user press Ctrl+C there) and
-// asks again.  A read that would still wait throws: the real run would hang.
+// Every transfer first asks `break_requested`, as the platform does, and
+// is cut short when a break is noted.  A read that would wait for input
+// that does not come calls `on_wait` (a test makes the user press Ctrl+C
+// there) and asks again; a read that would still wait throws, as the real
+// run would hang.  A device without end calls `on_wait` from its second
+// read on, and throws when no break has come after many.
 class MemoryFileSystem final : public FileSystem {
  public:
   enum class Op { kOpenRead, kCreate, kRead, kWrite, kClose };
@@ -106,6 +108,7 @@ class MemoryFileSystem final : public FileSystem {
     std::string name;
     std::size_t node;
     std::size_t position = 0;
+    std::size_t reads = 0;  // transfers made from a device without end
   };
   // Where a name leads after its symbolic links: the final name, and the
   // node when one stands there.  Nothing for a loop.
