@@ -27,14 +27,19 @@ class OneFile final : public FileSystem {
  public:
   explicit OneFile(const char* path) : path_(path) {}
   OpenResult open_read(std::string_view) override { return files_.open_read(path_); }
-  OpenResult create(std::string_view) override { return {-1, code::kAccessDenied}; }
+  OpenResult create(std::string_view, const DistinctFrom&) override {
+    return {-1, code::kAccessDenied};
+  }
   TransferResult read(FileHandle file, std::span<std::uint8_t> buffer) override {
     return files_.read(file, buffer);
+  }
+  TransferResult read_some(FileHandle file, std::span<std::uint8_t> buffer) override {
+    return files_.read_some(file, buffer);
   }
   TransferResult write(FileHandle file, std::span<const std::uint8_t> bytes) override {
     return files_.write(file, bytes);
   }
-  void close(FileHandle file) override { files_.close(file); }
+  FailureCode close(FileHandle file) override { return files_.close(file); }
 
  private:
   std::string path_;
@@ -62,7 +67,8 @@ int program_reader(const char* path) {
   NoConsole console;
   NoReport report;
   Session session(console, report);
-  TranslationTableFile table(files, session);
+  static std::array<std::uint8_t, kTranslationBufferSize> buffer;
+  TranslationTableFile table(files, session, buffer);
   CnfRecord31a record{};
   try {
     table.OpenTranslationTableFile();
@@ -88,7 +94,7 @@ int sized_reader(const char* path, std::size_t size) {
   TextReader reader(source, std::span(g_buffer).first(size));
   std::array<std::uint8_t, kTranslateTableSize> entries{};
   const FailureCode failure = ReadTranslationTable(reader, entries);
-  files.close(opened.handle);
+  (void)files.close(opened.handle);
   return failure;
 }
 

@@ -19,7 +19,6 @@ using testing::Bytes;
 using Fs = testing::MemoryFileSystem;
 using Op = Fs::Op;
 
-using testing::kCrLf;
 using testing::kMenu;
 using testing::old_record;
 using testing::screen_through;

@@ -7,19 +7,16 @@
 #include <unistd.h>
 
 #include <csignal>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "e2e/pty_session.h"
+#include "e2e/sample_folder.h"
 
 namespace cnfconv::e2e {
 namespace {
-
-const std::filesystem::path kSamples = CNFCONV_SAMPLES_DIR;
 
 const std::string kMenu =
     "BRAXEL CNF Conversion Program\n"
@@ -39,31 +36,6 @@ std::string converted_screen(char choice, const std::string& version) {
          (from20 ? "Moving Translate Table to NEW.CNF\n" : "") +
          "Creating new Ouput Translate Table\nDone.\n\n"
          "Don't forget to rename NEW.CNF to BRAXEL.CNF!\n";
-}
-
-// A folder holding a copy of one of the samples.
-void copy_sample(const ScratchFolder& folder, const std::string& sample) {
-  for (const auto& entry : std::filesystem::directory_iterator(kSamples / sample)) {
-    if (entry.path().filename().string().starts_with("BRAXEL.")) {
-      folder.copy_from(entry.path());
-    }
-  }
-}
-
-std::string expected_new(const std::string& sample) {
-  std::ifstream in(kSamples / sample / "expected-NEW.CNF", std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// The options of a run in the folder, changed by `change`.
-SpawnOptions in_folder(const ScratchFolder& folder,
-                       const std::function<void(SpawnOptions&)>& change = {}) {
-  SpawnOptions options;
-  options.folder = folder.path();
-  if (change) {
-    change(options);
-  }
-  return options;
 }
 
 // Types each chunk in turn, with a pause behind it longer than the wait for

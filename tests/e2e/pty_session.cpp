@@ -69,6 +69,11 @@ bool same_settings(const termios& a, const termios& b) {
     const rlimit r{limit, limit};
     ::setrlimit(RLIMIT_FSIZE, &r);
   }
+  if (options.stack_limit >= 0) {
+    const auto limit = static_cast<rlim_t>(options.stack_limit);
+    const rlimit r{limit, limit};
+    ::setrlimit(RLIMIT_STACK, &r);
+  }
   if (options.drop_privileges && ::geteuid() == 0) {
     if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) {
       ::_exit(126);

@@ -50,6 +50,7 @@ struct SpawnOptions {
   std::string term = "xterm";
   std::string lang = "C.UTF-8";
   long file_size_limit = -1;     // RLIMIT_FSIZE in bytes, or -1 for none
+  long stack_limit = -1;         // RLIMIT_STACK in bytes, or -1 for as it is
   bool drop_privileges = false;  // run as nobody (when the test runs as root)
 };
 

@@ -128,7 +128,7 @@ std::optional<MemoryFileSystem::Fault> MemoryFileSystem::take_fault(Op op,
   return *it;
 }
 
-bool MemoryFileSystem::broken() { return break_requested && break_requested(); }
+bool MemoryFileSystem::broken() const { return break_requested && break_requested(); }
 
 OpenResult MemoryFileSystem::open_read(std::string_view name_view) {
   const std::string name(name_view);

@@ -121,7 +121,7 @@ class MemoryFileSystem final : public FileSystem {
   [[nodiscard]] std::optional<Resolved> resolve(const std::string& name) const;
   std::size_t add_node(Node node);
   TransferResult transfer(Handle& h, std::span<std::uint8_t> buffer);
-  [[nodiscard]] bool broken();
+  [[nodiscard]] bool broken() const;
   std::optional<Fault> take_fault(Op op, const std::string& name);
   const Call& log(Op op, const std::string& name, std::size_t asked);
 

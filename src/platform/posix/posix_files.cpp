@@ -35,6 +35,22 @@ bool is_one_of(const struct stat& st, const DistinctFrom& distinct) {
   return false;
 }
 
+// Why the file open as `fd` may not be cut and written as the new file:
+// kNone when it may.
+FailureCode refusal(int fd, const DistinctFrom& distinct) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    return failure_code_for(errno, FileOperation::kCreate);
+  }
+  if (!S_ISREG(st.st_mode)) {
+    return code::kNotReady;  // a device, FIFO or socket: no medium to hold the record
+  }
+  if (is_one_of(st, distinct)) {
+    return code::kAccessDenied;  // another name of a file the run reads
+  }
+  return code::kNone;
+}
+
 }  // namespace
 
 OpenResult PosixFileSystem::open_read(std::string_view name) {
@@ -67,15 +83,8 @@ OpenResult PosixFileSystem::create(std::string_view name, const DistinctFrom& di
   if (fd < 0) {
     return {-1, failure_code_for(errno, FileOperation::kCreate)};
   }
-  struct stat st {};
-  FailureCode failure = code::kNone;
-  if (::fstat(fd, &st) != 0) {
-    failure = failure_code_for(errno, FileOperation::kCreate);
-  } else if (!S_ISREG(st.st_mode)) {
-    failure = code::kNotReady;  // a device, FIFO or socket: no medium to hold the record
-  } else if (is_one_of(st, distinct)) {
-    failure = code::kAccessDenied;  // another name of a file the run reads
-  } else if (::ftruncate(fd, 0) != 0) {
+  FailureCode failure = refusal(fd, distinct);
+  if (failure == code::kNone && ::ftruncate(fd, 0) != 0) {
     failure = failure_code_for(errno, FileOperation::kCreate);
   }
   if (failure != code::kNone) {

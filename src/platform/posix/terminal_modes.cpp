@@ -18,6 +18,10 @@ termios raw_from(const termios& found) {
   // no flow control keys, no literal-next key.
   raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | IEXTEN);
   raw.c_lflag |= ISIG;
+  // The interrupt key must not make the terminal drop output: the run
+  // still shows its next line in full after a break, and drops the keys
+  // typed ahead itself.
+  raw.c_lflag |= NOFLSH;
   raw.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON | ISTRIP);
   // The program writes CR LF itself; a lone LF only moves down.
   raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);

@@ -1,0 +1,225 @@
+// The built program on files as Linux has them: second names, devices and
+// FIFOs in the place of a file, tables without end, and a small stack.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "e2e/pty_session.h"
+#include "e2e/sample_folder.h"
+
+namespace cnfconv::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kPrompt = "Please choose :    ";
+
+// The kind and target of what a name is, without following it.
+std::string what_is(const ScratchFolder& folder, const std::string& name) {
+  const fs::path path = folder.path() / name;
+  const fs::file_status st = fs::symlink_status(path);
+  if (fs::is_symlink(st)) {
+    return "link to " + fs::read_symlink(path).string();
+  }
+  if (fs::is_fifo(st)) {
+    return "fifo";
+  }
+  return fs::is_regular_file(st) ? "file of " + std::to_string(fs::file_size(path)) : "other";
+}
+
+// A FIFO in the folder with a writer that stays: this test holds it open
+// for reading and writing, so the program's reads wait once it is empty.
+class Fifo {
+ public:
+  Fifo(const ScratchFolder& folder, const std::string& name, const std::string& bytes = "") {
+    const fs::path path = folder.path() / name;
+    fs::remove(path);
+    if (::mkfifo(path.c_str(), 0666) != 0 || (fd_ = ::open(path.c_str(), O_RDWR)) < 0) {
+      ADD_FAILURE() << "no FIFO " << path;
+      return;
+    }
+    EXPECT_EQ(::write(fd_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+  Fifo(const Fifo&) = delete;
+  Fifo& operator=(const Fifo&) = delete;
+  ~Fifo() {
+    if (fd_ >= 0) {
+      ::close(fd_);
+    }
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+TEST(Files, ANewFileThatIsAnotherNameOfAnOldOneIsRefused) {
+  struct Case {
+    const char* name;
+    std::function<void(const ScratchFolder&)> arrange;
+  };
+  const auto in = [](const ScratchFolder& f, const char* name) { return f.path() / name; };
+  const Case cases[] = {
+      {"hard link of BRAXEL.CNF",
+       [&](const ScratchFolder& f) {
+         fs::create_hard_link(in(f, "BRAXEL.CNF"), in(f, "NEW.CNF"));
+       }},
+      {"symbolic link to BRAXEL.CNF",
+       [](const ScratchFolder& f) { fs::create_symlink("BRAXEL.CNF", f.path() / "NEW.CNF"); }},
+      {"hard link of BRAXEL.XLT",
+       [&](const ScratchFolder& f) {
+         fs::create_hard_link(in(f, "BRAXEL.XLT"), in(f, "NEW.CNF"));
+       }},
+      {"symbolic link to BRAXEL.XLT",
+       [](const ScratchFolder& f) { fs::create_symlink("BRAXEL.XLT", f.path() / "NEW.CNF"); }},
+      {"BRAXEL.CNF a link to NEW.CNF",
+       [&](const ScratchFolder& f) {
+         fs::rename(in(f, "BRAXEL.CNF"), in(f, "NEW.CNF"));
+         fs::create_symlink("NEW.CNF", in(f, "BRAXEL.CNF"));
+       }},
+  };
+  for (const char key : {'1', '2'}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + ", key " + key);
+      ScratchFolder folder;
+      copy_sample(folder, key == '1' ? "2.3" : "3.1");
+      if (key == '2') {
+        folder.write("BRAXEL.XLT", "1\r\n2\r\n");
+      }
+      c.arrange(folder);
+      const std::string old_file = folder.read("BRAXEL.CNF");
+      const std::string table = folder.read("BRAXEL.XLT");
+      const std::string new_was = what_is(folder, "NEW.CNF");
+      PtySession run(in_folder(folder));
+      ASSERT_TRUE(run.wait_for_screen(kPrompt));
+      run.type(std::string(1, key));
+      EXPECT_EQ(run.wait_exit(), 5);
+      EXPECT_EQ(run.standard_output(), std::string("Runtime error 005 at ") +
+                                           (key == '1' ? "0001:000D" : "0001:000E") + ".\r\n");
+      EXPECT_TRUE(plain_lines(run.screen()).ends_with("Opening BRAXEL.CNF\nCreating NEW.CNF\n"));
+      EXPECT_TRUE(run.terminal_restored());
+      EXPECT_EQ(folder.read("BRAXEL.CNF"), old_file);
+      EXPECT_EQ(folder.read("BRAXEL.XLT"), table);
+      EXPECT_EQ(what_is(folder, "NEW.CNF"), new_was);
+    }
+  }
+}
+
+TEST(Files, ANewFileThatIsNoRegularFileIsRefused) {
+  struct Case {
+    const char* name;
+    std::function<void(const ScratchFolder&)> arrange;
+  };
+  const Case cases[] = {
+      {"a link to /dev/null",
+       [](const ScratchFolder& f) { fs::create_symlink("/dev/null", f.path() / "NEW.CNF"); }},
+      {"a link to /dev/tty",
+       [](const ScratchFolder& f) { fs::create_symlink("/dev/tty", f.path() / "NEW.CNF"); }},
+      {"a FIFO without a reader",
+       [](const ScratchFolder& f) { ::mkfifo((f.path() / "NEW.CNF").c_str(), 0666); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder folder;
+    copy_sample(folder, "2.3");
+    c.arrange(folder);
+    PtySession run(in_folder(folder));
+    ASSERT_TRUE(run.wait_for_screen(kPrompt));
+    run.type("1");
+    EXPECT_EQ(run.wait_exit(), 152);
+    EXPECT_EQ(run.standard_output(), "Runtime error 152 at 0001:000D.\r\n");
+    EXPECT_TRUE(plain_lines(run.screen()).ends_with("Opening BRAXEL.CNF\nCreating NEW.CNF\n"));
+    EXPECT_TRUE(run.terminal_restored());
+  }
+}
+
+// A read that waits, or a table without end, gives way to a break: the
+// next line is shown, then ^C, and the terminal is as it was.
+TEST(Files, ABreakEndsAReadThatWaitsOrNeverEnds) {
+  struct Case {
+    const char* name;
+    const char* sample;
+    char key;
+    const char* file;  // what stands in place of this file
+    bool zeros;        // /dev/zero; else a FIFO whose writer is idle
+    std::function<void(PtySession&)> send;
+    std::string last_line;
+  };
+  const auto ctrl_c = [](PtySession& run) { run.type("\x03"); };
+  const auto sigterm = [](PtySession& run) { run.send_signal(SIGTERM); };
+  const Case cases[] = {
+      {"idle FIFO table, Ctrl+C", "2.3", '1', "BRAXEL.XLT", false, ctrl_c,
+       "Creating new Ouput Translate Table"},
+      {"idle FIFO table, SIGTERM", "2.3", '1', "BRAXEL.XLT", false, sigterm,
+       "Creating new Ouput Translate Table"},
+      {"/dev/zero table, Ctrl+C", "2.3", '1', "BRAXEL.XLT", true, ctrl_c,
+       "Creating new Ouput Translate Table"},
+      {"/dev/zero table, SIGTERM", "2.3", '1', "BRAXEL.XLT", true, sigterm,
+       "Creating new Ouput Translate Table"},
+      {"idle FIFO old file, Ctrl+C", "3.1", '2', "BRAXEL.CNF", false, ctrl_c,
+       "Moving old data to NEW.CNF"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder folder;
+    copy_sample(folder, c.sample);
+    std::unique_ptr<Fifo> fifo;
+    if (c.zeros) {
+      fs::remove(folder.path() / c.file);
+      fs::create_symlink("/dev/zero", folder.path() / c.file);
+    } else {
+      fifo = std::make_unique<Fifo>(folder, c.file);
+    }
+    PtySession run(in_folder(folder));
+    ASSERT_TRUE(run.wait_for_screen(kPrompt));
+    run.type(std::string(1, c.key));
+    const std::string waiting =
+        c.key == '1' ? "Moving Translate Table to NEW.CNF\r\n" : "Creating NEW.CNF\r\n";
+    ASSERT_TRUE(run.wait_for_screen(waiting));
+    c.send(run);
+    EXPECT_EQ(run.wait_exit(5s), 255);
+    EXPECT_TRUE(plain_lines(run.screen()).ends_with(c.last_line + "\n^C\n")) << run.screen();
+    EXPECT_EQ(run.standard_output(), "");
+    EXPECT_TRUE(run.terminal_restored());
+    EXPECT_EQ(folder.read("NEW.CNF"), "");
+  }
+}
+
+// Nothing behind the end-of-file mark is needed: a FIFO whose writer has
+// sent the table and the mark, and stays, does not hold the run up.
+TEST(Files, AFifoTableSentWithItsMarkIsNotWaitedOn) {
+  ScratchFolder folder;
+  copy_sample(folder, "2.3");
+  const std::string table = folder.read("BRAXEL.XLT") + "\x1a";
+  const Fifo fifo(folder, "BRAXEL.XLT", table);
+  PtySession run(in_folder(folder));
+  ASSERT_TRUE(run.wait_for_screen(kPrompt));
+  run.type("1");
+  EXPECT_EQ(run.wait_exit(5s), 0);
+  EXPECT_EQ(folder.read("NEW.CNF"), expected_new("2.3"));
+}
+
+// The records and the table's buffer are in static storage: a whole run
+// needs little stack.
+TEST(Files, AWholeRunWorksWithA64KiBStack) {
+  for (const auto& [sample, key] : {std::pair{"2.3", '1'}, std::pair{"3.1", '2'}}) {
+    SCOPED_TRACE(sample);
+    ScratchFolder folder;
+    copy_sample(folder, sample);
+    PtySession run(in_folder(folder, [](SpawnOptions& o) { o.stack_limit = 64L * 1024; }));
+    ASSERT_TRUE(run.wait_for_screen(kPrompt));
+    run.type(std::string(1, key));
+    EXPECT_EQ(run.wait_exit(), 0);
+    EXPECT_EQ(folder.read("NEW.CNF"), expected_new(sample));
+    EXPECT_TRUE(run.terminal_restored());
+  }
+}
+
+}  // namespace
+}  // namespace cnfconv::e2e
