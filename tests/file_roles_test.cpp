@@ -51,54 +51,59 @@ std::string report(const char* code, const char* site) {
 // "Opening BRAXEL.XLT" for key 1, the read of the old record for key 2.
 const char* create_site(char key) { return key == '1' ? "0001:000D" : "0001:000E"; }
 
+// A create that must not happen: NEW.CNF leads to a file the run reads
+// (code 5), or to no regular file (code 152).
+struct Refusal {
+  const char* name;
+  std::function<void(Fs&)> arrange;
+  const char* code;
+};
+
+const Refusal kRefusals[] = {
+    {"NewIsAHardLinkOfTheOldFile", [](Fs& f) { f.add_hard_link("NEW.CNF", "BRAXEL.CNF"); }, "005"},
+    {"NewIsASymlinkToTheOldFile", [](Fs& f) { f.add_symlink("NEW.CNF", "BRAXEL.CNF"); }, "005"},
+    {"NewIsAHardLinkOfTheTable", [](Fs& f) { f.add_hard_link("NEW.CNF", "BRAXEL.XLT"); }, "005"},
+    {"NewIsASymlinkToTheTable", [](Fs& f) { f.add_symlink("NEW.CNF", "BRAXEL.XLT"); }, "005"},
+    // The create would make the table through the link: it is gone again.
+    {"NewIsADanglingLinkToTheMissingTable",
+     [](Fs& f) {
+       f.reset();
+       f.add_file("BRAXEL.CNF", old_record(2048, "3.1"));
+       f.add_symlink("NEW.CNF", "BRAXEL.XLT");
+     },
+     "005"},
+    {"NewLeadsToTheOldFileThroughTwoLinks",
+     [](Fs& f) {
+       f.add_symlink("OLD.LNK", "BRAXEL.CNF");
+       f.add_symlink("NEW.CNF", "OLD.LNK");
+     },
+     "005"},
+    // The old record was moved to NEW.CNF, and BRAXEL.CNF leads there.
+    {"OldIsASymlinkToNew",
+     [](Fs& f) {
+       f.add_file("NEW.CNF", f.contents("BRAXEL.CNF"));
+       f.add_symlink("BRAXEL.CNF", "NEW.CNF");
+     },
+     "005"},
+    {"TableIsAHardLinkOfNew",
+     [](Fs& f) {
+       f.add_file("NEW.CNF", f.contents("BRAXEL.XLT"));
+       f.add_hard_link("BRAXEL.XLT", "NEW.CNF");
+     },
+     "005"},
+    {"NewIsTheNullDevice", [](Fs& f) { f.add_device("NEW.CNF", Device::kNull); }, "152"},
+    {"NewIsAFifo", [](Fs& f) { f.add_stream("NEW.CNF", {}, true); }, "152"},
+    {"NewIsADeviceOfZeros", [](Fs& f) { f.add_device("NEW.CNF", Device::kZeros); }, "152"},
+};
+
 std::vector<Case> cases() {
   std::vector<Case> all;
   for (const char key : {'1', '2'}) {
     const std::string k = std::string("_key") + key;
-    const std::string clash = report("005", create_site(key));
-    const std::string not_ready = report("152", create_site(key));
-    const auto refused = [&](std::string name, std::function<void(Fs&)> arrange,
-                             const std::string& line) {
-      all.push_back({std::move(name) + k, key, std::move(arrange), line == clash ? 5 : 152,
-                     "Creating NEW.CNF", "", line});
-    };
-    refused(
-        "NewIsAHardLinkOfTheOldFile", [](Fs& f) { f.add_hard_link("NEW.CNF", "BRAXEL.CNF"); },
-        clash);
-    refused(
-        "NewIsASymlinkToTheOldFile", [](Fs& f) { f.add_symlink("NEW.CNF", "BRAXEL.CNF"); }, clash);
-    refused(
-        "NewIsAHardLinkOfTheTable", [](Fs& f) { f.add_hard_link("NEW.CNF", "BRAXEL.XLT"); }, clash);
-    refused(
-        "NewIsASymlinkToTheTable", [](Fs& f) { f.add_symlink("NEW.CNF", "BRAXEL.XLT"); }, clash);
-    refused(
-        "NewLeadsToTheOldFileThroughTwoLinks",
-        [](Fs& f) {
-          f.add_symlink("OLD.LNK", "BRAXEL.CNF");
-          f.add_symlink("NEW.CNF", "OLD.LNK");
-        },
-        clash);
-    // The old record was moved to NEW.CNF, and BRAXEL.CNF leads there.
-    refused(
-        "OldIsASymlinkToNew",
-        [](Fs& f) {
-          f.add_file("NEW.CNF", f.contents("BRAXEL.CNF"));
-          f.add_symlink("BRAXEL.CNF", "NEW.CNF");
-        },
-        clash);
-    refused(
-        "TableIsAHardLinkOfNew",
-        [](Fs& f) {
-          f.add_file("NEW.CNF", f.contents("BRAXEL.XLT"));
-          f.add_hard_link("BRAXEL.XLT", "NEW.CNF");
-        },
-        clash);
-    refused(
-        "NewIsTheNullDevice", [](Fs& f) { f.add_device("NEW.CNF", Device::kNull); }, not_ready);
-    refused(
-        "NewIsAFifo", [](Fs& f) { f.add_stream("NEW.CNF", {}, true); }, not_ready);
-    refused(
-        "NewIsADeviceOfZeros", [](Fs& f) { f.add_device("NEW.CNF", Device::kZeros); }, not_ready);
+    for (const Refusal& r : kRefusals) {
+      all.push_back({r.name + k, key, r.arrange, std::stoi(r.code), "Creating NEW.CNF", "",
+                     report(r.code, create_site(key))});
+    }
 
     // A write error that the system reports at the close.
     all.push_back({"CloseOfNewFailsWithAWriteFault" + k, key,
@@ -164,6 +169,7 @@ TEST_P(FileRoles, EveryFileKeepsItsBytes) {
   files.on_wait = [&] { console.request_break(); };
   const Bytes old = files.contents("BRAXEL.CNF");
   const Bytes table = files.contents("BRAXEL.XLT");
+  const bool table_there = files.exists("BRAXEL.XLT");
   const bool new_is_file = files.is_file("NEW.CNF");
   const Bytes earlier_new = files.contents("NEW.CNF");
   console.type(std::string(1, c.key));
@@ -174,6 +180,7 @@ TEST_P(FileRoles, EveryFileKeepsItsBytes) {
   EXPECT_EQ(out.out, c.report);
   EXPECT_EQ(files.contents("BRAXEL.CNF"), old);
   EXPECT_EQ(files.contents("BRAXEL.XLT"), table);
+  EXPECT_EQ(files.exists("BRAXEL.XLT"), table_there);
   if (c.last_line == "Creating NEW.CNF" && c.status != 100) {
     EXPECT_EQ(files.is_file("NEW.CNF"), new_is_file);
     EXPECT_EQ(files.contents("NEW.CNF"), earlier_new) << "NEW.CNF is untouched";

@@ -78,6 +78,11 @@ TEST(Files, ANewFileThatIsAnotherNameOfAnOldOneIsRefused) {
        }},
       {"symbolic link to BRAXEL.XLT",
        [](const ScratchFolder& f) { fs::create_symlink("BRAXEL.XLT", f.path() / "NEW.CNF"); }},
+      {"symbolic link to a missing BRAXEL.XLT",
+       [](const ScratchFolder& f) {
+         fs::remove(f.path() / "BRAXEL.XLT");
+         fs::create_symlink("BRAXEL.XLT", f.path() / "NEW.CNF");
+       }},
       {"BRAXEL.CNF a link to NEW.CNF",
        [&](const ScratchFolder& f) {
          fs::rename(in(f, "BRAXEL.CNF"), in(f, "NEW.CNF"));
@@ -93,6 +98,7 @@ TEST(Files, ANewFileThatIsAnotherNameOfAnOldOneIsRefused) {
         folder.write("BRAXEL.XLT", "1\r\n2\r\n");
       }
       c.arrange(folder);
+      const bool table_there = folder.exists("BRAXEL.XLT");
       const std::string old_file = folder.read("BRAXEL.CNF");
       const std::string table = folder.read("BRAXEL.XLT");
       const std::string new_was = what_is(folder, "NEW.CNF");
@@ -106,6 +112,7 @@ TEST(Files, ANewFileThatIsAnotherNameOfAnOldOneIsRefused) {
       EXPECT_TRUE(run.terminal_restored());
       EXPECT_EQ(folder.read("BRAXEL.CNF"), old_file);
       EXPECT_EQ(folder.read("BRAXEL.XLT"), table);
+      EXPECT_EQ(folder.exists("BRAXEL.XLT"), table_there);
       EXPECT_EQ(what_is(folder, "NEW.CNF"), new_was);
     }
   }

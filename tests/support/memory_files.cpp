@@ -160,30 +160,35 @@ OpenResult MemoryFileSystem::create(std::string_view name_view, const DistinctFr
   if (!where) {
     return {-1, code::kPathNotFound};
   }
-  if (!where->node) {
+  const bool made = !where->node;
+  if (made) {
     // A dangling link creates the file it names, where that folder exists.
     if (where->name.find('/') != std::string::npos) {
       return {-1, code::kPathNotFound};
     }
     names_[where->name] = Entry{add_node(node_of(Kind::kFile)), {}};
-    handles_[next_handle_] = Handle{name, *names_[where->name].node};
-    return {next_handle_++, code::kNone};
   }
-  Node& node = nodes_[*where->node];
+  const std::size_t at = *resolve(name)->node;
+  Node& node = nodes_[at];
   if (node.kind == Kind::kDirectory || node.read_only) {
     return {-1, code::kAccessDenied};
   }
   if (node.kind != Kind::kFile) {
     return {-1, code::kNotReady};
   }
+  // The file is compared once it is open, as the platform compares it: a
+  // file just made through a link to the other name is that file, and
+  // goes again.
   const auto open = handles_.find(distinct.open_file);
   const auto named = distinct.name.empty() ? std::nullopt : resolve(std::string(distinct.name));
-  if ((open != handles_.end() && open->second.node == *where->node) ||
-      (named && named->node == where->node)) {
+  if ((open != handles_.end() && open->second.node == at) || (named && named->node == at)) {
+    if (made) {
+      names_.erase(where->name);
+    }
     return {-1, code::kAccessDenied};
   }
   node.data.clear();
-  handles_[next_handle_] = Handle{name, *where->node};
+  handles_[next_handle_] = Handle{name, at};
   return {next_handle_++, code::kNone};
 }
 

@@ -79,6 +79,9 @@ OpenResult PosixFileSystem::open_read(std::string_view name) {
 // at once (ENXIO) instead of waiting for one.
 OpenResult PosixFileSystem::create(std::string_view name, const DistinctFrom& distinct) {
   const std::string path(name);
+  const std::string other(distinct.name);
+  struct stat st {};
+  const bool other_was_there = other.empty() || ::stat(other.c_str(), &st) == 0;
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | kOpenFlags, 0666);
   if (fd < 0) {
     return {-1, failure_code_for(errno, FileOperation::kCreate)};
@@ -88,6 +91,11 @@ OpenResult PosixFileSystem::create(std::string_view name, const DistinctFrom& di
     failure = failure_code_for(errno, FileOperation::kCreate);
   }
   if (failure != code::kNone) {
+    // A symbolic link to a name that was not there made the create make
+    // that very file: it goes again, so the run leaves nothing behind.
+    if (failure == code::kAccessDenied && !other_was_there) {
+      ::unlink(other.c_str());
+    }
     ::close(fd);
     return {-1, failure};
   }

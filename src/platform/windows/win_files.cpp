@@ -104,6 +104,9 @@ OpenResult WinFileSystem::create(std::string_view name, const DistinctFrom& dist
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & kRefusedAttributes) != 0) {
     return {-1, code::kAccessDenied};
   }
+  const std::string other(distinct.name);
+  const bool other_was_there =
+      other.empty() || ::GetFileAttributesA(other.c_str()) != INVALID_FILE_ATTRIBUTES;
   const HANDLE handle = ::CreateFileA(path.c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_ALWAYS,
                                       FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
@@ -125,6 +128,11 @@ OpenResult WinFileSystem::create(std::string_view name, const DistinctFrom& dist
   }
   if (failure != code::kNone) {
     ::CloseHandle(handle);
+    // A symbolic link to a name that was not there made the create make
+    // that very file: it goes again, so the run leaves nothing behind.
+    if (failure == code::kAccessDenied && !other_was_there) {
+      ::DeleteFileA(other.c_str());
+    }
     return {-1, failure};
   }
   return take_slot(handle);
