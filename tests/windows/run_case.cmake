@@ -43,6 +43,29 @@ endforeach()
 if(FOLDER_NEW_CNF)
   file(MAKE_DIRECTORY ${WORK}/NEW.CNF)
 endif()
+foreach(link IN LISTS LINKS)
+  string(REPLACE ":" ";" parts "${link}")
+  list(GET parts 0 kind)
+  list(GET parts 1 name)
+  list(GET parts 2 target)
+  if(kind STREQUAL "hard")
+    file(CREATE_LINK ${WORK}/${target} ${WORK}/${name})
+  elseif(kind STREQUAL "symbolic")
+    file(CREATE_LINK ${target} ${WORK}/${name} SYMBOLIC)
+  else()
+    file(RENAME ${WORK}/${name} ${WORK}/${target})
+  endif()
+endforeach()
+
+# The program runs under a shell that holds the FIFO open, as a writer
+# that has sent everything and stays.
+set(runner "")
+if(FIFO_TABLE)
+  execute_process(COMMAND mkfifo ${WORK}/BRAXEL.XLT COMMAND_ERROR_IS_FATAL ANY)
+  # Lines, not semicolons: a semicolon would split the list.
+  set(runner sh -c "exec 3<>BRAXEL.XLT\ncat \"$0\" >&3\nprintf '\\032' >&3\nexec \"$@\""
+      ${SAMPLES}/${FIFO_TABLE})
+endif()
 
 string(ASCII 3 ctrl_c)
 string(ASCII 13 cr)
@@ -53,7 +76,7 @@ file(WRITE ${WORK}.keys "${keys}")
 # Through files, which keep every byte: the output variables of
 # execute_process would turn CR LF into LF.
 execute_process(
-  COMMAND ${EMULATOR} ${PROGRAM}
+  COMMAND ${runner} ${EMULATOR} ${PROGRAM}
   WORKING_DIRECTORY ${WORK}
   INPUT_FILE ${WORK}.keys
   OUTPUT_FILE ${WORK}.stdout
@@ -115,6 +138,8 @@ elseif(NEW_CNF STREQUAL "folder")
   if(NOT IS_DIRECTORY ${new_cnf})
     string(APPEND failures "  the folder NEW.CNF is gone\n")
   endif()
+elseif(NEW_CNF STREQUAL "untouched")
+  # What NEW.CNF leads to is one of the old files, compared below.
 elseif(NEW_CNF STREQUAL "empty")
   if(NOT EXISTS ${new_cnf} OR IS_DIRECTORY ${new_cnf})
     string(APPEND failures "  NEW.CNF is missing\n")
@@ -139,6 +164,12 @@ foreach(sample IN LISTS FILES)
                   RESULT_VARIABLE changed)
   if(NOT changed EQUAL 0)
     string(APPEND failures "  ${name} was changed\n")
+  endif()
+endforeach()
+
+foreach(name IN LISTS ABSENT)
+  if(EXISTS ${WORK}/${name})
+    string(APPEND failures "  ${name} is there\n")
   endif()
 endforeach()
 
