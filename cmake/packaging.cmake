@@ -29,8 +29,15 @@ if(NOT WIN32)
   find_program(GZIP_PROGRAM gzip)
 endif()
 if(NOT WIN32 AND GZIP_PROGRAM)
+  include(${CMAKE_CURRENT_LIST_DIR}/release.cmake)
   set(changelog ${PROJECT_BINARY_DIR}/changelog)
-  string(TIMESTAMP changelog_date "%a, %d %b %Y 00:00:00 +0000" UTC)
+  # The entry is dated with the release, in the form Debian's changelog wants
+  # (English day and month names, whatever the build's locale).
+  execute_process(
+    COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C
+            date -u -d ${CNFCONV_RELEASE_DATE} "+%a, %d %b %Y 00:00:00 +0000"
+    OUTPUT_VARIABLE changelog_date OUTPUT_STRIP_TRAILING_WHITESPACE
+    COMMAND_ERROR_IS_FATAL ANY)
   file(WRITE ${changelog}.in
        "cnfconv (${PROJECT_VERSION}) unstable; urgency=medium\n\n"
        "  * Release ${PROJECT_VERSION}.\n\n"
