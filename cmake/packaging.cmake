@@ -9,9 +9,13 @@ if(WIN32)
   if(EXISTS ${PROJECT_SOURCE_DIR}/docs/windows.md)
     install(FILES ${PROJECT_SOURCE_DIR}/docs/windows.md DESTINATION .)
   endif()
+  install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .)
 else()
   install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/docs/copyright
           DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  # lintian's word on the spellings the program keeps (see the file).
+  install(FILES ${PROJECT_SOURCE_DIR}/cmake/cnfconv.lintian-overrides
+          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME cnfconv)
 endif()
 
 set(CPACK_PACKAGE_NAME cnfconv)
@@ -52,6 +56,7 @@ if(NOT WIN32 AND GZIP_PROGRAM)
 endif()
 
 set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/README.md)
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git/;/build/;/build-")
 
