@@ -1,10 +1,16 @@
 # Packages made by `cpack` in a build tree: on Linux a Debian package and a
-# .tar.gz, from a Windows build a .zip with cnfconv.exe and the README.
+# .tar.gz (one folder, cnfconv-VERSION-Linux/), from a Windows build a .zip
+# (one folder, cnfconv-VERSION-win64/) with bin/cnfconv.exe, the README, the
+# notes for Windows and the licence.
+#
+# With SOURCE_DATE_EPOCH set, cpack dates every file in the packages with it,
+# and nothing else in them depends on the day or the folder of the build, so
+# two builds of the same sources give the same bytes.
 include(GNUInstallDirs)
 
 if(WIN32)
-  # Beside the program in the unpacked folder: the README and the notes for
-  # Windows.
+  # Beside bin/ in the unpacked folder: the README, the notes for Windows and
+  # the licence.
   install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION .)
   if(EXISTS ${PROJECT_SOURCE_DIR}/docs/windows.md)
     install(FILES ${PROJECT_SOURCE_DIR}/docs/windows.md DESTINATION .)
