@@ -1,17 +1,27 @@
 # Packages made by `cpack` in a build tree: on Linux a Debian package and a
-# .tar.gz, from a Windows build a .zip with cnfconv.exe and the README.
+# .tar.gz (one folder, cnfconv-VERSION-Linux/), from a Windows build a .zip
+# (one folder, cnfconv-VERSION-win64/) with bin/cnfconv.exe, the README, the
+# notes for Windows and the licence.
+#
+# With SOURCE_DATE_EPOCH set, cpack dates every file in the packages with it,
+# and nothing else in them depends on the day or the folder of the build, so
+# two builds of the same sources give the same bytes.
 include(GNUInstallDirs)
 
 if(WIN32)
-  # Beside the program in the unpacked folder: the README and the notes for
-  # Windows.
+  # Beside bin/ in the unpacked folder: the README, the notes for Windows and
+  # the licence.
   install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION .)
   if(EXISTS ${PROJECT_SOURCE_DIR}/docs/windows.md)
     install(FILES ${PROJECT_SOURCE_DIR}/docs/windows.md DESTINATION .)
   endif()
+  install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .)
 else()
   install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/docs/copyright
           DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  # lintian's word on the spellings the program keeps (see the file).
+  install(FILES ${PROJECT_SOURCE_DIR}/cmake/cnfconv.lintian-overrides
+          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME cnfconv)
 endif()
 
 set(CPACK_PACKAGE_NAME cnfconv)
@@ -29,8 +39,15 @@ if(NOT WIN32)
   find_program(GZIP_PROGRAM gzip)
 endif()
 if(NOT WIN32 AND GZIP_PROGRAM)
+  include(${CMAKE_CURRENT_LIST_DIR}/release.cmake)
   set(changelog ${PROJECT_BINARY_DIR}/changelog)
-  string(TIMESTAMP changelog_date "%a, %d %b %Y 00:00:00 +0000" UTC)
+  # The entry is dated with the release, in the form Debian's changelog wants
+  # (English day and month names, whatever the build's locale).
+  execute_process(
+    COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C
+            date -u -d ${CNFCONV_RELEASE_DATE} "+%a, %d %b %Y 00:00:00 +0000"
+    OUTPUT_VARIABLE changelog_date OUTPUT_STRIP_TRAILING_WHITESPACE
+    COMMAND_ERROR_IS_FATAL ANY)
   file(WRITE ${changelog}.in
        "cnfconv (${PROJECT_VERSION}) unstable; urgency=medium\n\n"
        "  * Release ${PROJECT_VERSION}.\n\n"
@@ -45,6 +62,7 @@ if(NOT WIN32 AND GZIP_PROGRAM)
 endif()
 
 set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/README.md)
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git/;/build/;/build-")
 

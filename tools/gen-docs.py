@@ -108,10 +108,33 @@ def roff_text(text, quoted=False):
     return CODE_SPAN.sub(code, text)
 
 
+ROFF_WIDTH = 80  # longer input lines make `mandoc -T lint` complain
+
+
+def roff_wrap(line):
+    """Breaks a filled text line into input lines of at most ROFF_WIDTH bytes
+    where that can be done, at single spaces only: roff fills them into the
+    same text, and a run of spaces keeps its width."""
+    out = []
+    while len(line) > ROFF_WIDTH:
+        cut = max((i for i in range(1, ROFF_WIDTH + 1) if line[i] == " "
+                   and line[i - 1] != " " and line[i + 1] != " "), default=None)
+        if cut is None:
+            break
+        out.append(line[:cut])
+        line = line[cut + 1:]
+    return out + [line]
+
+
+def roff_input(line):
+    """A roff text line as one or more input lines, none taken for a control
+    line."""
+    return ["\\&" + part if part.startswith((".", "'")) else part for part in roff_wrap(line)]
+
+
 def roff_lines(text):
-    """Text as one or more input lines, none taken for a control line."""
-    line = roff_text(text)
-    return ["\\&" + line if line.startswith((".", "'")) else line]
+    """Plain text with `code` spans as roff input lines."""
+    return roff_input(roff_text(text))
 
 
 def roff_report(text):
@@ -134,7 +157,7 @@ def roff_section(rows):
             f"after {roff_text(row['after'], quoted=True)}",
         ]
         out += roff_lines(row["happened"])
-        out += [".br", "NEW.CNF: " + roff_state(row["new_cnf"]) + "."]
+        out += [".br"] + roff_input("NEW.CNF: " + roff_state(row["new_cnf"]) + ".")
         out += [".br"] + roff_lines("To do: " + row["todo"])
     return out
 

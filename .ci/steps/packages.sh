@@ -1,30 +1,56 @@
 #!/usr/bin/env bash
 # The packages as a user gets them: a Release tree, the .deb and the .tar.gz
-# made by cpack, their control data and contents, lintian's verdict, and the
-# .deb unpacked into a scratch root, whose program converts the samples and
-# whose man page renders.  Then the documentation tests, with their tools
-# installed, may no longer be skipped.
+# made by cpack, their control data and contents, the licence, lintian's
+# verdict with the package's overrides, the hardening of the program, a
+# second build from the same sources elsewhere that must give the same
+# bytes, and the .deb unpacked into a scratch root, whose program converts
+# the samples and whose man page renders and passes mandoc's lint.  Before
+# that the documentation tests, with their tools installed, may no longer be
+# skipped.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 top=$PWD
 
 export DEBIAN_FRONTEND=noninteractive
 apt-get update -qq
+# devscripts for hardening-check; mandoc for its lint of the man page.
 apt-get install -y -qq --no-install-recommends \
-  cmake make g++ dpkg-dev file groff-base man-db gzip python3 lintian >/dev/null
+  cmake make g++ dpkg-dev file groff-base man-db gzip python3 lintian mandoc \
+  devscripts binutils >/dev/null
 
-build=$top/build-packages
+fail() { echo "packages: $*" >&2; exit 1; }
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/cnfconv-packages.XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+
+# Every date in the packages comes from here, as in a Debian build: the
+# time of the commit, or of the newest source file outside git.
+if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
+  SOURCE_DATE_EPOCH=$(git log -1 --format=%ct 2>/dev/null ||
+                      find . -path ./.git -prune -o -type f -printf '%T@\n' | sort -n | tail -1 | cut -d. -f1)
+fi
+export SOURCE_DATE_EPOCH
+echo "SOURCE_DATE_EPOCH=$SOURCE_DATE_EPOCH ($(date -u -d "@$SOURCE_DATE_EPOCH" +%F))"
+
+build=$top/build-packages-docs
 cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON -DCNFCONV_WERROR=ON >/dev/null
 cmake --build "$build" -j2 --target cnfconv cnfconv_list_codes cnfconv_man cnfconv_changelog >/dev/null
 
 echo "--- documentation tests"
 (cd "$build" && CNFCONV_DOCS_STRICT=1 ctest -L docs --output-on-failure)
 
+# package_build SOURCE BUILD: the packages as the README makes them.
+package_build() {
+  cmake -S "$1" -B "$2" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
+  cmake --build "$2" -j2 >/dev/null
+  rm -f "$2"/cnfconv_*.deb "$2"/cnfconv-*.tar.gz
+  (cd "$2" && cpack -G "DEB;TGZ" >/dev/null)
+}
+
 echo "--- cpack"
-rm -f "$build"/cnfconv_*.deb "$build"/cnfconv-*.tar.gz
-(cd "$build" && cpack -G "DEB;TGZ" >/dev/null)
-deb=$(ls "$build"/cnfconv_*.deb)
-tgz=$(ls "$build"/cnfconv-*.tar.gz)
+package_build "$top" "$top/build-packages"
+deb=$(ls "$top"/build-packages/cnfconv_*.deb)
+tgz=$(ls "$top"/build-packages/cnfconv-*.tar.gz)
+version=$(dpkg-deb --field "$deb" Version)
 
 echo "--- $(basename "$deb")"
 dpkg-deb --info "$deb"
@@ -32,38 +58,86 @@ dpkg-deb --contents "$deb"
 echo "--- $(basename "$tgz")"
 tar -tzvf "$tgz"
 
-fail() { echo "packages: $*" >&2; exit 1; }
 contents=$(dpkg-deb --contents "$deb")
 for path in ./usr/bin/cnfconv ./usr/share/man/man1/cnfconv.1.gz \
-            ./usr/share/doc/cnfconv/README.md ./usr/share/doc/cnfconv/copyright; do
+            ./usr/share/doc/cnfconv/README.md ./usr/share/doc/cnfconv/copyright \
+            ./usr/share/doc/cnfconv/changelog.gz ./usr/share/lintian/overrides/cnfconv; do
   grep -q " $path\$" <<<"$contents" || fail "$path missing from the .deb"
 done
 for field in Package Version Architecture Maintainer Section Depends Description; do
   [ -n "$(dpkg-deb --field "$deb" "$field")" ] || fail "the .deb has no $field"
 done
 [ "$(dpkg-deb --field "$deb" Section)" = utils ] || fail "section is not utils"
+# The archive unpacks into one folder named after the package, as the
+# README says.
 listing=$(tar -tzf "$tgz")
-grep -q '/bin/cnfconv$' <<<"$listing" || fail "bin/cnfconv missing from the .tar.gz"
-grep -q '/share/man/man1/cnfconv.1.gz$' <<<"$listing" || fail "the man page is missing from the .tar.gz"
+top_folder=cnfconv-$version-Linux
+for path in bin/cnfconv share/man/man1/cnfconv.1.gz share/doc/cnfconv/README.md \
+            share/doc/cnfconv/copyright; do
+  grep -qx "$top_folder/$path" <<<"$listing" || fail "$top_folder/$path missing from the .tar.gz"
+done
+! grep -qv "^$top_folder/" <<<"$listing" || fail "the .tar.gz has entries outside $top_folder/"
+
+echo "--- the licence"
+# LICENSE is the MIT licence; the package's copyright file says so in
+# Debian's machine-readable format (which calls it Expat), with its text.
+grep -qx 'MIT License' LICENSE || fail "LICENSE is not the MIT licence"
+grep -qx 'Copyright 2026 the cnfconv authors' LICENSE || fail "LICENSE lacks the copyright line"
+root=$scratch/root
+dpkg -x "$deb" "$root"
+copyright=$root/usr/share/doc/cnfconv/copyright
+cmp -s "$copyright" docs/copyright || fail "the .deb's copyright file is not docs/copyright"
+head -1 "$copyright" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+  fail "docs/copyright is not in the machine-readable format"
+grep -qx 'License: Expat' "$copyright" || fail "docs/copyright does not name the MIT (Expat) licence"
+# The licence paragraph's text, undone from the format's indentation, is
+# the text of LICENSE below its title and copyright line.
+awk '/^License: Expat$/ { start = NR } { line[NR] = $0 }
+     END { for (i = start + 1; i <= NR; i++) print line[i] }' "$copyright" |
+  sed 's/^ //; s/^\.$//' | tr -s ' \n' ' ' >"$scratch/licence.deb"
+tail -n +5 LICENSE | tr -s ' \n' ' ' >"$scratch/licence.top"
+cmp -s "$scratch/licence.deb" "$scratch/licence.top" || fail "the licence text of docs/copyright differs from LICENSE"
+echo "LICENSE: MIT; docs/copyright: machine-readable, License: Expat, the same text"
 
 echo "--- lintian"
-if command -v lintian >/dev/null; then
-  # Errors fail the step; warnings and notes are shown.  The notes left are
-  # the original program's spelling, kept on purpose, and hardening flags
-  # the default toolchain does not set.
-  verdict=$(lintian --display-info "$deb" 2>&1 || true)
-  printf '%s\n' "$verdict"
-  ! grep -q '^E:' <<<"$verdict" || fail "lintian reports errors"
-else
-  echo "lintian is not installed"
-fi
+# The .deb's overrides are its own, in /usr/share/lintian/overrides/cnfconv:
+# lintian shows each with its comment.  Any tag left over fails the step,
+# down to the informational ones, among them the hardening tags and an
+# override that no longer matches anything (unused-override).
+verdict=$(lintian --display-info --show-overrides "$deb" 2>&1 |
+          grep -v '^running with root privileges' || true)
+printf '%s\n' "$verdict"
+! grep -q '^[EWIPX]:' <<<"$verdict" || fail "lintian has tags that are not overridden"
+for word in Ouput avaliable; do
+  grep -q "^O: cnfconv: spelling-error-in-binary $word " <<<"$verdict" ||
+    fail "lintian does not show the override of the spelling $word"
+done
+
+echo "--- reproducible"
+# The same sources, copied to another folder and built there, give the same
+# bytes in both packages.
+copy=$scratch/source
+mkdir "$copy"
+git ls-files -z --cached --others --exclude-standard | xargs -0 tar -cf - | tar -xf - -C "$copy"
+package_build "$copy" "$scratch/build"
+for package in "$deb" "$tgz"; do
+  again=$scratch/build/$(basename "$package")
+  if ! cmp -s "$package" "$again"; then
+    command -v diffoscope >/dev/null && diffoscope "$package" "$again" || true
+    fail "$(basename "$package") differs between two builds"
+  fi
+  echo "$(basename "$package"): two builds, the same bytes ($(sha256sum <"$package" | cut -c1-16)...)"
+done
 
 echo "--- the installed program"
-root=$(mktemp -d "${TMPDIR:-/tmp}/cnfconv-root.XXXXXX")
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/cnfconv-scratch.XXXXXX")
-trap 'rm -rf "$root" "$scratch"' EXIT
-dpkg -x "$deb" "$root"
 file "$root/usr/bin/cnfconv"
+# Hardening as Debian builds it.  Control-flow protection is not among
+# Debian 12's build flags, and the marker for it would need every object
+# linked in, the static C++ runtime's too, to carry it.
+hardening-check --nocfprotection "$root/usr/bin/cnfconv" || fail "hardening-check finds the program unhardened"
+strings "$root/usr/bin/cnfconv" | grep -x "cnfconv $version" >/dev/null ||
+  fail "the installed program does not hold the text 'cnfconv $version'"
+echo "strings finds 'cnfconv $version' in the installed program"
 convert() {  # SAMPLE KEY: converts a copy of the sample with the installed program
   local dir=$scratch/$1 status=0
   mkdir "$dir"
@@ -81,6 +155,9 @@ echo "--- the installed man page"
 page=$root/usr/share/man/man1/cnfconv.1.gz
 warnings=$(zcat "$page" | groff -ww -z -man 2>&1)
 [ -z "$warnings" ] || fail "groff warns about the installed man page: $warnings"
+lint=$(mandoc -T lint -W style "$page" 2>&1 || true)
+[ -z "$lint" ] || fail "mandoc -T lint finds: $lint"
+echo "mandoc -T lint -W style: nothing to report"
 rendered=$(MANWIDTH=80 man -l "$page" 2>"$scratch/man.err")
 [ ! -s "$scratch/man.err" ] || { cat "$scratch/man.err"; fail "man -l complains"; }
 for section in NAME SYNOPSIS DESCRIPTION "EXIT STATUS" TROUBLESHOOTING FILES EXAMPLES "SEE ALSO"; do

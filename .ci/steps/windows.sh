@@ -45,22 +45,34 @@ step "build and test"
 cmake --workflow --preset windows
 
 step "zip package"
-# The .zip for Windows users: cnfconv.exe and the README, and the program
-# in it converts the sample.
+# The .zip for Windows users: one folder named after the package, with
+# bin/cnfconv.exe, the README, the notes for Windows and the licence, as the
+# README says; the program in it carries its version and converts the
+# sample.
+rm -f build-windows/cnfconv-*-win64.zip
 (cd build-windows && cpack -G ZIP >/dev/null)
 zip_file=$(realpath build-windows/cnfconv-*-win64.zip)
+version=$(basename "$zip_file" -win64.zip)
+version=${version#cnfconv-}
 unzipped=$(mktemp -d "${TMPDIR:-/tmp}/cnfconv-zip.XXXXXX")
 trap 'stop_wine; rm -rf "$unzipped"' EXIT
 (cd "$unzipped" && cmake -E tar xf "$zip_file")
 ls -R "$unzipped"
-exe=$(find "$unzipped" -name cnfconv.exe)
-if [ -z "$exe" ] || [ -z "$(find "$unzipped" -name README.md)" ]; then
-  echo "zip: cnfconv.exe or README.md missing" >&2
-  exit 1
-fi
+zip_fail() { echo "zip: $*" >&2; exit 1; }
+folder=$unzipped/cnfconv-$version-win64
+[ "$(ls "$unzipped")" = "cnfconv-$version-win64" ] || zip_fail "the top folder is not cnfconv-$version-win64/"
+for path in bin/cnfconv.exe README.md windows.md LICENSE; do
+  [ -f "$folder/$path" ] || zip_fail "$path missing"
+done
+exe=$folder/bin/cnfconv.exe
+strings "$exe" | grep -x "cnfconv $version" >/dev/null || zip_fail "no text 'cnfconv $version' in cnfconv.exe"
+resource=$(x86_64-w64-mingw32-windres -i "$exe" -J coff -O rc)
+grep -q "VALUE \"ProductVersion\", \"$version\"" <<<"$resource" ||
+  zip_fail "the version resource of cnfconv.exe does not give $version: $resource"
 work="$unzipped/work"
 mkdir "$work"
 cp samples/3.1/BRAXEL.CNF "$work/"
 (cd "$work" && printf 2 | wine "$exe" >/dev/null 2>&1)
 cmp "$work/NEW.CNF" samples/3.1/expected-NEW.CNF
-echo "zip: $zip_file holds cnfconv.exe and README.md; the program converts the sample"
+echo "zip: $(basename "$zip_file") holds cnfconv-$version-win64/ with bin/cnfconv.exe," \
+     "README.md, windows.md and LICENSE; the program is version $version and converts the sample"
