@@ -71,9 +71,11 @@ int program_reader(const char* path) {
   TranslationTableFile table(files, session, buffer);
   CnfRecord31a record{};
   try {
-    table.OpenTranslationTableFile();
-    table.ReadTranslationTable(record);
-    table.CloseTranslationTableFile();
+    if (!table.open()) {
+      return 1;
+    }
+    table.read(record);
+    table.close();
   } catch (const RunEnded& ended) {
     return ended.status;
   }

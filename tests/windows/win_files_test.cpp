@@ -3,6 +3,8 @@
 // Ctrl+Break.  A break request stays noted for the rest of the process, so
 // each test whose name holds "Break" runs in a process of its own.
 
+#if defined(_WIN32)
+
 #include "platform/windows/win_files.h"
 
 #include <gtest/gtest.h>
@@ -169,3 +171,5 @@ TEST_F(WindowsFiles, ABreakEndsAReadWithoutEnd) {
 
 }  // namespace
 }  // namespace cnfconv::platform
+
+#endif  // _WIN32
