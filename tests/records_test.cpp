@@ -125,6 +125,10 @@ struct VersionCase {
   std::size_t stored;
 };
 
+void PrintTo(const VersionCase& c, std::ostream* os) {
+  *os << "length byte " << int{c.length};
+}
+
 class VersionCarryOver : public ::testing::TestWithParam<VersionCase> {};
 
 TEST_P(VersionCarryOver, CapsAtFourAndLeavesZerosBehind) {
