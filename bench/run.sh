@@ -22,7 +22,7 @@ rss_reps=${RSS_REPS:-5}
 
 [ -x /usr/bin/time ] || { echo "needs /usr/bin/time (apt-get install time)" >&2; exit 1; }
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DCNFCONV_BENCH=ON >/dev/null
-cmake --build "$build" -j2 --target cnfconv cnfconv_table_bench cnfconv_make_table \
+cmake --build "$build" -j"$(nproc)" --target cnfconv cnfconv_table_bench cnfconv_make_table \
   cnfconv_read_table_file cnfconv_proc_compare >/dev/null
 bin=$root/$build
 compare=$bin/bench/cnfconv_proc_compare

@@ -129,7 +129,8 @@ def build_program():
     build = TOP / "build-transcripts"
     subprocess.run(["cmake", "-S", str(TOP), "-B", str(build), "-DBUILD_TESTING=OFF",
                     "-DCMAKE_BUILD_TYPE=Release"], check=True, stdout=subprocess.DEVNULL)
-    subprocess.run(["cmake", "--build", str(build), "-j2", "--target", "cnfconv"],
+    jobs = str(os.cpu_count() or 2)
+    subprocess.run(["cmake", "--build", str(build), "-j", jobs, "--target", "cnfconv"],
                    check=True, stdout=subprocess.DEVNULL)
     return str(build / "cnfconv")
 

@@ -4,16 +4,12 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
-if [ ! -f /usr/include/benchmark/benchmark.h ]; then
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
-  apt-get install -y -qq --no-install-recommends libbenchmark-dev >/dev/null
-fi
+.ci/need-packages cmake ninja-build g++ libbenchmark-dev
 
 build=build-bench-ci
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DCNFCONV_BENCH=ON \
   -DCNFCONV_WERROR=ON >/dev/null
-cmake --build "$build" -j2 --target cnfconv cnfconv_table_bench cnfconv_make_table \
+cmake --build "$build" -j"$(nproc)" --target cnfconv cnfconv_table_bench cnfconv_make_table \
   cnfconv_read_table_file cnfconv_proc_compare
 
 "$build/bench/cnfconv_table_bench" --benchmark_filter='/1KiB$' --benchmark_min_time=0.01
