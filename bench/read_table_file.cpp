@@ -30,9 +30,6 @@ class OneFile final : public FileSystem {
   OpenResult create(std::string_view, const DistinctFrom&) override {
     return {-1, code::kAccessDenied};
   }
-  TransferResult read(FileHandle file, std::span<std::uint8_t> buffer) override {
-    return files_.read(file, buffer);
-  }
   TransferResult read_some(FileHandle file, std::span<std::uint8_t> buffer) override {
     return files_.read_some(file, buffer);
   }

@@ -99,10 +99,6 @@ bool WatchedFiles::readable(FileHandle file) {
   return name.has_value();
 }
 
-TransferResult WatchedFiles::read(FileHandle file, std::span<std::uint8_t> buffer) {
-  return readable(file) ? files_.read(file, buffer) : TransferResult{0, code::kAccessDenied};
-}
-
 TransferResult WatchedFiles::read_some(FileHandle file, std::span<std::uint8_t> buffer) {
   return readable(file) ? files_.read_some(file, buffer) : TransferResult{0, code::kAccessDenied};
 }

@@ -122,7 +122,8 @@ void ConversionRun::open_files() {
 void ConversionRun::read_old_record() {
   old_ = std::span(g_buffers.old_record).first(choice_->record_size);
   std::ranges::fill(old_, 0);  // nothing of an earlier run in the same process
-  const FailureCode failure = outcome(files_.read(old_file_, old_), old_.size(), code::kShortRead);
+  const FailureCode failure =
+      outcome(read_all(files_, old_file_, old_), old_.size(), code::kShortRead);
   if (failure != code::kNone) {
     session_.set_pending(failure);
   }

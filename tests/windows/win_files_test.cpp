@@ -139,7 +139,7 @@ TEST_F(WindowsFiles, ABreakEndsTheReadOfAnIdlePipe) {
     BreakSignal::on_control(CTRL_BREAK_EVENT);
   });
   std::array<std::uint8_t, 64> buffer{};
-  const TransferResult got = files.read(opened.handle, buffer);
+  const TransferResult got = read_all(files, opened.handle, buffer);
   breaker.join();
   EXPECT_TRUE(got.broken);
   EXPECT_EQ(got.count, 0U);

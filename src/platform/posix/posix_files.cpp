@@ -103,20 +103,6 @@ OpenResult PosixFileSystem::create(std::string_view name, const DistinctFrom& di
   return {fd, code::kNone};
 }
 
-TransferResult PosixFileSystem::read(FileHandle file, std::span<std::uint8_t> buffer) {
-  TransferResult result;
-  while (result.count < buffer.size() && !result.broken && result.failure == code::kNone) {
-    const TransferResult part = read_some(file, buffer.subspan(result.count));
-    if (part.count == 0 && !part.broken && part.failure == code::kNone) {
-      break;  // the end of the file
-    }
-    result.count += part.count;
-    result.failure = part.failure;
-    result.broken = part.broken;
-  }
-  return result;
-}
-
 // A regular file never waits, so it is read straight away; anything else
 // is waited for first, because a FIFO that has no writer yet reads as
 // ended.  The break request is looked at before every transfer: a device

@@ -146,20 +146,6 @@ const WinFileSystem::Slot* WinFileSystem::slot_of(FileHandle file) const {
   return &slots_[static_cast<std::size_t>(file)];
 }
 
-TransferResult WinFileSystem::read(FileHandle file, std::span<std::uint8_t> buffer) {
-  TransferResult result;
-  while (result.count < buffer.size() && !result.broken && result.failure == code::kNone) {
-    const TransferResult part = read_some(file, buffer.subspan(result.count));
-    if (part.count == 0 && !part.broken && part.failure == code::kNone) {
-      break;  // the end of the file
-    }
-    result.count += part.count;
-    result.failure = part.failure;
-    result.broken = part.broken;
-  }
-  return result;
-}
-
 // The break request is looked at before every transfer, so a device that
 // never ends is read until a break comes.  A read of a pipe cannot be
 // woken, so a pipe is read only once it holds something (or has ended).
