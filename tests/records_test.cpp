@@ -125,9 +125,7 @@ struct VersionCase {
   std::size_t stored;
 };
 
-void PrintTo(const VersionCase& c, std::ostream* os) {
-  *os << "length byte " << int{c.length};
-}
+void PrintTo(const VersionCase& c, std::ostream* os) { *os << "length byte " << int{c.length}; }
 
 class VersionCarryOver : public ::testing::TestWithParam<VersionCase> {};
 
