@@ -15,14 +15,13 @@
 #include <string_view>
 
 #include "platform/common/cp437.h"
-#include "platform/common/key_decoder.h"
 #include "platform/posix/break_signals.h"
 
 namespace cnfconv::platform {
 namespace {
 
-// How long the rest of an escape sequence may take before a lone Esc is
-// taken as the key itself.
+// How long the next byte of a begun escape sequence may take before the
+// sequence is judged as it stands (a lone ESC is then the Esc key).
 constexpr int kEscapeWaitMs = 100;
 
 // Normal intensity, no blinking: the starting colour of the screen.
@@ -114,60 +113,29 @@ std::optional<std::uint8_t> PosixConsole::read_key() {
 }
 
 bool PosixConsole::read_keystroke() {
-  const int first = next_byte(-1);
-  if (first == kEnd) {
-    return false;
-  }
-  if (first == kWoken) {
-    return true;
-  }
-  if (first != kEscape) {
-    keys_.push_back(static_cast<std::uint8_t>(first));
-    return true;
-  }
-  std::array<std::uint8_t, 16> sequence{kEscape};
-  std::size_t length = 1;
   for (;;) {
-    const bool full = length == sequence.size();
-    int more = kTimedOut;
-    EscapeKey key = decode_escape(std::span(sequence).first(length), full);
-    if (key.kind == EscapeKey::Kind::kNeedMore) {
-      more = next_byte(kEscapeWaitMs);
-      if (more == kWoken) {
-        return true;
-      }
-      if (more >= 0) {
-        sequence[length++] = static_cast<std::uint8_t>(more);
-        continue;
-      }
-      key = decode_escape(std::span(sequence).first(length), true);
+    // Within a sequence the next byte may take a little while; outside one
+    // the wait has no end.
+    const int byte = next_byte(pending_.begun ? kEscapeWaitMs : -1);
+    if (byte == kEnd) {
+      return false;
     }
-    switch (key.kind) {
-      case EscapeKey::Kind::kScanCode:
-        keys_.push_back(0);
-        keys_.push_back(key.scan);
-        break;
-      case EscapeKey::Kind::kLoneEscape:
-        keys_.push_back(kEscape);
-        break;
-      case EscapeKey::Kind::kUnknown:
-      case EscapeKey::Kind::kNeedMore:
-        break;
+    if (byte == kWoken) {
+      return true;
     }
-    // Bytes behind the key start keys of their own.
-    const std::size_t taken = key.kind == EscapeKey::Kind::kNeedMore ? length : key.length;
-    unread_.insert(unread_.begin(), sequence.begin() + static_cast<std::ptrdiff_t>(taken),
-                   sequence.begin() + static_cast<std::ptrdiff_t>(length));
-    return true;
+    const Assembled out =
+        assemble(pending_,
+                 byte == kTimedOut ? std::nullopt : std::optional(static_cast<std::uint8_t>(byte)));
+    pending_ = out.pending;
+    keys_.insert(keys_.end(), out.keys.chars.begin(),
+                 out.keys.chars.begin() + static_cast<std::ptrdiff_t>(out.keys.count));
+    if (out.keys.count > 0) {
+      return true;
+    }
   }
 }
 
 int PosixConsole::next_byte(int timeout_ms) {
-  if (!unread_.empty()) {
-    const std::uint8_t byte = unread_.front();
-    unread_.pop_front();
-    return byte;
-  }
   if (keys_ended_) {
     return timeout_ms < 0 ? kEnd : kTimedOut;
   }
@@ -198,7 +166,7 @@ bool PosixConsole::break_requested() const { return BreakSignals::requested(); }
 
 void PosixConsole::discard_typeahead() {
   keys_.clear();
-  unread_.clear();
+  pending_ = {};
   if (keyboard_is_terminal_) {
     ::tcflush(keyboard_fd_, TCIFLUSH);
   }

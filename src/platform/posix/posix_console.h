@@ -4,6 +4,7 @@
 #include <deque>
 
 #include "conversion/console.h"
+#include "platform/common/keystrokes.h"
 #include "platform/common/screen_text.h"
 #include "platform/posix/terminal_modes.h"
 
@@ -33,8 +34,8 @@ class PosixConsole final : public Console {
   // The next byte of the keyboard, or kEnd, kWoken (a break request) or
   // kTimedOut after `timeout_ms` (-1: no limit).
   int next_byte(int timeout_ms);
-  // Reads one keystroke and queues its characters; false at the end of
-  // the keys.
+  // Reads bytes until they make at least one key, and queues its
+  // characters; false at the end of the keys.
   bool read_keystroke();
   void write_raw(const char* data, std::size_t size) const;
 
@@ -48,8 +49,8 @@ class PosixConsole final : public Console {
   ScreenText text_{ScreenText::Charset::kAscii};
   // Whether the locale has been looked at for the charset of the screen.
   bool charset_settled_ = false;
-  std::deque<std::uint8_t> keys_;    // characters of keys already decoded
-  std::deque<std::uint8_t> unread_;  // bytes read but not yet decoded
+  std::deque<std::uint8_t> keys_;  // characters of keys already assembled
+  PendingSequence pending_;        // a begun escape sequence
 };
 
 }  // namespace cnfconv::platform
