@@ -54,7 +54,11 @@ void PosixConsole::prepare() {
   tty_fd_ = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   screen_fd_ = tty_fd_ >= 0 ? tty_fd_ : STDERR_FILENO;
   screen_is_terminal_ = ::isatty(screen_fd_) != 0;
-  keyboard_is_terminal_ = ::isatty(keyboard_fd_) != 0;
+  // A standard input open only for writing gives no keys: it would never
+  // become readable.
+  const int mode = ::fcntl(keyboard_fd_, F_GETFL);
+  keys_ended_ = mode < 0 || (mode & O_ACCMODE) == O_WRONLY;
+  keyboard_is_terminal_ = !keys_ended_ && ::isatty(keyboard_fd_) != 0;
   modes_.enter(screen_is_terminal_ ? screen_fd_ : -1, keyboard_is_terminal_ ? keyboard_fd_ : -1);
 }
 
