@@ -2,7 +2,7 @@
 
 #include <fcntl.h>
 #include <langinfo.h>
-#include <termios.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,6 +16,7 @@
 
 #include "platform/common/cp437.h"
 #include "platform/posix/break_signals.h"
+#include "platform/posix/terminal_modes.h"
 
 namespace cnfconv::platform {
 namespace {
@@ -40,26 +41,68 @@ bool needs_charset(std::uint8_t byte) {
   return !acts_on_display(byte) && cp437_glyph(byte) >= 0x80;
 }
 
+int access_mode(int fd) {
+  const int flags = ::fcntl(fd, F_GETFL);
+  return flags < 0 ? -1 : flags & O_ACCMODE;
+}
+
+bool same_terminal(int a, int b) {
+  struct stat sa {};
+  struct stat sb {};
+  return ::fstat(a, &sa) == 0 && ::fstat(b, &sb) == 0 && S_ISCHR(sa.st_mode) &&
+         sa.st_rdev == sb.st_rdev;
+}
+
+// `path` opened for writing when it is the terminal `keyboard`, else -1.
+int open_if_same(const char* path, int keyboard) {
+  const int fd = ::open(path, O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  if (fd >= 0 && !same_terminal(fd, keyboard)) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// The terminal `keyboard` opened for the screen: as the controlling
+// terminal, or by its name when it is another one; -1 when neither opens.
+int open_screen_of(int keyboard) {
+  const int tty = open_if_same("/dev/tty", keyboard);
+  if (tty >= 0) {
+    return tty;
+  }
+  std::array<char, 256> name{};
+  if (::ttyname_r(keyboard, name.data(), name.size()) == 0) {
+    return open_if_same(name.data(), keyboard);
+  }
+  return -1;
+}
+
 }  // namespace
 
 PosixConsole::~PosixConsole() {
   release();
-  if (tty_fd_ >= 0) {
-    ::close(tty_fd_);
+  if (opened_screen_fd_ >= 0) {
+    ::close(opened_screen_fd_);
   }
 }
 
 void PosixConsole::prepare() {
   BreakSignals::install();
-  tty_fd_ = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-  screen_fd_ = tty_fd_ >= 0 ? tty_fd_ : STDERR_FILENO;
-  screen_is_terminal_ = ::isatty(screen_fd_) != 0;
   // A standard input open only for writing gives no keys: it would never
   // become readable.
-  const int mode = ::fcntl(keyboard_fd_, F_GETFL);
-  keys_ended_ = mode < 0 || (mode & O_ACCMODE) == O_WRONLY;
+  const int mode = access_mode(keyboard_fd_);
+  keys_ended_ = mode < 0 || mode == O_WRONLY;
   keyboard_is_terminal_ = !keys_ended_ && ::isatty(keyboard_fd_) != 0;
-  modes_.enter(screen_is_terminal_ ? screen_fd_ : -1, keyboard_is_terminal_ ? keyboard_fd_ : -1);
+  if (keyboard_is_terminal_) {
+    opened_screen_fd_ = open_screen_of(keyboard_fd_);
+    if (opened_screen_fd_ >= 0) {
+      screen_fd_ = opened_screen_fd_;
+    } else if (mode == O_RDWR) {
+      screen_fd_ = keyboard_fd_;  // no descriptor left to open one: this one writes too
+    }
+    TerminalModes::enter(keyboard_fd_);
+  }
+  screen_is_terminal_ = ::isatty(screen_fd_) != 0;
 }
 
 void PosixConsole::low_intensity() {
@@ -144,17 +187,31 @@ int PosixConsole::next_byte(int timeout_ms) {
     return timeout_ms < 0 ? kEnd : kTimedOut;
   }
   for (;;) {
-    const WaitResult waited = BreakSignals::wait_readable(keyboard_fd_, timeout_ms);
-    if (waited == WaitResult::kTimedOut) {
-      return kTimedOut;
-    }
-    if (waited == WaitResult::kBreak) {
-      return kWoken;
+    // A job in the background reads at once, so that the read stops it
+    // (SIGTTIN) as the shell expects of a job that wants its keys; it comes
+    // back without a byte once the job is continued.  A wait would end
+    // only when a key came, and that key would be the shell's.
+    if (keyboard_is_terminal_ && TerminalModes::in_background()) {
+      if (BreakSignals::requested()) {
+        return kWoken;
+      }
+    } else {
+      const WaitResult waited = BreakSignals::wait_readable(keyboard_fd_, timeout_ms);
+      if (waited == WaitResult::kTimedOut) {
+        return kTimedOut;
+      }
+      if (waited == WaitResult::kBreak) {
+        return kWoken;
+      }
     }
     // One byte at a time: what the run does not take stays for whoever
     // reads the keyboard next.
     std::uint8_t byte = 0;
     const ssize_t n = ::read(keyboard_fd_, &byte, 1);
+    if (n == 1 && keyboard_is_terminal_ && TerminalModes::is_break_key(byte)) {
+      BreakSignals::note();
+      return kWoken;
+    }
     if (n == 1) {
       return byte;
     }
@@ -172,10 +229,10 @@ void PosixConsole::discard_typeahead() {
   keys_.clear();
   pending_ = {};
   if (keyboard_is_terminal_) {
-    ::tcflush(keyboard_fd_, TCIFLUSH);
+    TerminalModes::discard_input();
   }
 }
 
-void PosixConsole::release() { modes_.restore(); }
+void PosixConsole::release() { TerminalModes::restore(); }
 
 }  // namespace cnfconv::platform

@@ -6,13 +6,13 @@
 #include "conversion/console.h"
 #include "platform/common/keystrokes.h"
 #include "platform/common/screen_text.h"
-#include "platform/posix/terminal_modes.h"
 
 namespace cnfconv::platform {
 
-// The screen is the controlling terminal when it can be opened, else
-// standard error; keys come from standard input, a terminal or a pipe
-// (each byte a key, its end a break request).
+// Keys come from standard input: a terminal, or a pipe or file (each byte
+// a key, its end a break request).  The screen is the terminal the keys
+// come from; with keys from a pipe or a file, it is standard error.  Only
+// the keyboard's terminal has its modes changed (TerminalModes).
 class PosixConsole final : public Console {
  public:
   PosixConsole() = default;
@@ -40,12 +40,11 @@ class PosixConsole final : public Console {
   void write_raw(const char* data, std::size_t size) const;
 
   int screen_fd_ = 2;
-  int tty_fd_ = -1;  // the controlling terminal, when opened
+  int opened_screen_fd_ = -1;  // the terminal, when opened here for the screen
   bool screen_is_terminal_ = false;
   int keyboard_fd_ = 0;
   bool keyboard_is_terminal_ = false;
   bool keys_ended_ = false;
-  TerminalModes modes_;
   ScreenText text_{ScreenText::Charset::kAscii};
   // Whether the locale has been looked at for the charset of the screen.
   bool charset_settled_ = false;
