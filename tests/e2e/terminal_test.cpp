@@ -160,8 +160,20 @@ TEST(Terminal, ClosedStandardStreams) {
   }
 }
 
+// The signals that a sanitizer takes over for its reports; they end such a
+// build with SIGABRT instead.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kFaultsReported = true;
+#else
+constexpr bool kFaultsReported = false;
+#endif
+
 TEST(Terminal, FatalSignalsGiveTheTerminalBackFirst) {
-  for (const int signal : {SIGALRM, SIGABRT, SIGUSR1, SIGUSR2, SIGSEGV, SIGVTALRM, SIGRTMIN + 2}) {
+  std::vector<int> signals = {SIGALRM, SIGABRT, SIGUSR1, SIGUSR2, SIGVTALRM, SIGRTMIN + 2};
+  if (!kFaultsReported) {
+    signals.push_back(SIGSEGV);
+  }
+  for (const int signal : signals) {
     SCOPED_TRACE(signal);
     ScratchFolder folder;
     copy_sample(folder);

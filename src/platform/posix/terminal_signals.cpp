@@ -40,9 +40,13 @@ void set_handler(int signal, void (*handler)(int)) {
   ::sigaction(signal, &action, nullptr);
 }
 
-void install_unless_ignored(int signal, void (*handler)(int)) {
+// Only over the default action: a signal ignored at the start stays
+// ignored, and a handler that a runtime put there before main() (a
+// sanitizer's, which reports the fault) stays in place.
+void install_over_default(int signal, void (*handler)(int)) {
   struct sigaction found {};
-  if (::sigaction(signal, nullptr, &found) != 0 || found.sa_handler == SIG_IGN) {
+  if (::sigaction(signal, nullptr, &found) != 0 || (found.sa_flags & SA_SIGINFO) != 0 ||
+      found.sa_handler != SIG_DFL) {
     return;
   }
   set_handler(signal, handler);
@@ -86,20 +90,23 @@ void on_continue(int /*signal*/) {
 }  // namespace
 
 void TerminalSignals::install() {
-  stack_t stack{};
-  stack.ss_sp = g_handler_stack.data();
-  stack.ss_size = g_handler_stack.size();
-  ::sigaltstack(&stack, nullptr);
+  stack_t found{};
+  if (::sigaltstack(nullptr, &found) == 0 && (found.ss_flags & SS_DISABLE) != 0) {
+    stack_t stack{};
+    stack.ss_sp = g_handler_stack.data();
+    stack.ss_size = g_handler_stack.size();
+    ::sigaltstack(&stack, nullptr);
+  }
   for (const int signal : kFatalSignals) {
-    install_unless_ignored(signal, on_fatal_signal);
+    install_over_default(signal, on_fatal_signal);
   }
   for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) {
-    install_unless_ignored(signal, on_fatal_signal);
+    install_over_default(signal, on_fatal_signal);
   }
   for (const int signal : kStopSignals) {
-    install_unless_ignored(signal, on_stop_signal);
+    install_over_default(signal, on_stop_signal);
   }
-  install_unless_ignored(SIGCONT, on_continue);
+  install_over_default(SIGCONT, on_continue);
 }
 
 }  // namespace cnfconv::platform

@@ -9,6 +9,8 @@ namespace cnfconv::platform {
 // and once it is continued the run's modes are set again and the run goes
 // on where it was.  SIGCONT after any stop (SIGSTOP too) sets them again.
 // A signal that the process was started with ignored stays ignored.
+// Signals with a handler of their own before main() keep it: under a
+// sanitizer, its report of a fault comes first.
 class TerminalSignals {
  public:
   static void install();
