@@ -27,6 +27,15 @@ const std::filesystem::path kSamples = CNFCONV_SAMPLES_DIR;
 
 constexpr std::string_view kPrompt = "Please choose :    ";
 
+// A build under AddressSanitizer: its runtime takes the fault signals for
+// its reports (they end such a run with SIGABRT), and needs descriptors of
+// its own to start.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
 const std::string kMenu =
     "BRAXEL CNF Conversion Program\n"
     "\n"
@@ -160,17 +169,9 @@ TEST(Terminal, ClosedStandardStreams) {
   }
 }
 
-// The signals that a sanitizer takes over for its reports; they end such a
-// build with SIGABRT instead.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kFaultsReported = true;
-#else
-constexpr bool kFaultsReported = false;
-#endif
-
 TEST(Terminal, FatalSignalsGiveTheTerminalBackFirst) {
   std::vector<int> signals = {SIGALRM, SIGABRT, SIGUSR1, SIGUSR2, SIGVTALRM, SIGRTMIN + 2};
-  if (!kFaultsReported) {
+  if (!kSanitized) {
     signals.push_back(SIGSEGV);
   }
   for (const int signal : signals) {
@@ -468,6 +469,9 @@ TEST(Terminal, ABreakDiscardsTheKeysTypedAhead) {
 // With the descriptor limit reached (the terminal opened for the screen
 // takes the last one) a break still acts at once, with no key behind it.
 TEST(Terminal, ABreakActsAtOnceWithNoDescriptorToSpare) {
+  if (kSanitized) {
+    GTEST_SKIP() << "the sanitizer's runtime needs more descriptors than the limit leaves";
+  }
   ScratchFolder folder;
   copy_sample(folder);
   PtySession run(in_folder(folder, [](SpawnOptions& o) { o.open_files_limit = 4; }));
