@@ -5,7 +5,6 @@
 #include "platform/posix/posix_console.h"
 #include "platform/posix/posix_files.h"
 #include "platform/posix/standard_streams.h"
-#include "platform/posix/terminal_signals.h"
 #include "platform/stdout_report.h"
 
 namespace cnfconv::platform {
@@ -13,7 +12,6 @@ namespace cnfconv::platform {
 int run_on_host() {
   open_missing_standard_streams();
   BreakSignals::ignore_fault_signals();
-  TerminalSignals::install();
   PosixConsole console;
   PosixFileSystem files;
   StdoutReport report;

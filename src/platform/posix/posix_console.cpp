@@ -17,6 +17,7 @@
 #include "platform/common/cp437.h"
 #include "platform/posix/break_signals.h"
 #include "platform/posix/terminal_modes.h"
+#include "platform/posix/terminal_signals.h"
 
 namespace cnfconv::platform {
 namespace {
@@ -100,6 +101,8 @@ void PosixConsole::prepare() {
     } else if (mode == O_RDWR) {
       screen_fd_ = keyboard_fd_;  // no descriptor left to open one: this one writes too
     }
+    // Only a terminal needs its settings given back on the way out.
+    TerminalSignals::install();
     TerminalModes::enter(keyboard_fd_);
   }
   screen_is_terminal_ = ::isatty(screen_fd_) != 0;

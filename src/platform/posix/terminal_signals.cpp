@@ -31,25 +31,35 @@ constexpr std::array kStopSignals = {SIGTSTP, SIGTTIN, SIGTTOU};
 constexpr std::size_t kHandlerStackSize = std::size_t{64} * 1024;
 alignas(16) std::array<unsigned char, kHandlerStackSize> g_handler_stack{};
 
-void set_handler(int signal, void (*handler)(int)) {
+struct sigaction action_of(void (*handler)(int)) {
   struct sigaction action {};
   action.sa_handler = handler;
   // The handlers never nest: each runs with every other signal held back.
   sigfillset(&action.sa_mask);
   action.sa_flags = SA_ONSTACK;
+  return action;
+}
+
+void set_handler(int signal, void (*handler)(int)) {
+  const struct sigaction action = action_of(handler);
   ::sigaction(signal, &action, nullptr);
 }
 
 // Only over the default action: a signal ignored at the start stays
 // ignored, and a handler that a runtime put there before main() (a
-// sanitizer's, which reports the fault) stays in place.
+// sanitizer's, which reports the fault) stays in place.  One call in the
+// usual case, where the default is found: the handler goes in, and what
+// was found goes back otherwise.  The caller holds the signals back
+// meanwhile, so none meets the wrong handler.
 void install_over_default(int signal, void (*handler)(int)) {
+  const struct sigaction action = action_of(handler);
   struct sigaction found {};
-  if (::sigaction(signal, nullptr, &found) != 0 || (found.sa_flags & SA_SIGINFO) != 0 ||
-      found.sa_handler != SIG_DFL) {
+  if (::sigaction(signal, &action, &found) != 0) {
     return;
   }
-  set_handler(signal, handler);
+  if ((found.sa_flags & SA_SIGINFO) != 0 || found.sa_handler != SIG_DFL) {
+    ::sigaction(signal, &found, nullptr);
+  }
 }
 
 // The default action of `signal`, now: it ends or stops the process
@@ -97,6 +107,10 @@ void TerminalSignals::install() {
     stack.ss_size = g_handler_stack.size();
     ::sigaltstack(&stack, nullptr);
   }
+  sigset_t all;
+  sigfillset(&all);
+  sigset_t before;
+  ::sigprocmask(SIG_BLOCK, &all, &before);
   for (const int signal : kFatalSignals) {
     install_over_default(signal, on_fatal_signal);
   }
@@ -107,6 +121,9 @@ void TerminalSignals::install() {
     install_over_default(signal, on_stop_signal);
   }
   install_over_default(SIGCONT, on_continue);
+  // An ignored signal that came meanwhile was dropped when it was ignored
+  // again; any other comes now.
+  ::sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
 }  // namespace cnfconv::platform

@@ -13,6 +13,7 @@ namespace cnfconv::platform {
 // sanitizer, its report of a fault comes first.
 class TerminalSignals {
  public:
+  // Installed once the keyboard is found to be a terminal.
   static void install();
 };
 
