@@ -308,7 +308,14 @@ TEST(EndToEnd, PipedKeys) {
       o.piped_keys = c.input;
     }));
     EXPECT_EQ(run.wait_exit(), c.status);
-    EXPECT_EQ(plain_lines(run.screen()), c.screen);
+    // With keys from a pipe the screen is standard error, here the terminal
+    // in the modes it was found in: its output processing makes each LF a
+    // CR LF.
+    std::string screen = run.screen();
+    for (std::size_t at = 0; (at = screen.find("\r\r\n", at)) != std::string::npos;) {
+      screen.erase(at, 1);
+    }
+    EXPECT_EQ(plain_lines(screen), c.screen);
     EXPECT_EQ(run.standard_output(), "");
     EXPECT_TRUE(run.terminal_restored());
     if (c.keys == Keys::kNoTerminal) {
