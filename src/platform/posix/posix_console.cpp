@@ -18,6 +18,7 @@
 #include "platform/posix/break_signals.h"
 #include "platform/posix/terminal_modes.h"
 #include "platform/posix/terminal_signals.h"
+#include "platform/posix/write_all.h"
 
 namespace cnfconv::platform {
 namespace {
@@ -130,18 +131,9 @@ void PosixConsole::write(std::span<const std::uint8_t> text) {
   write_raw(out.data(), out.size());
 }
 
+// A screen that takes nothing more: nothing to be done, the run goes on.
 void PosixConsole::write_raw(const char* data, std::size_t size) const {
-  while (size > 0) {
-    const ssize_t n = ::write(screen_fd_, data, size);
-    if (n > 0) {
-      data += n;
-      size -= static_cast<std::size_t>(n);
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else {
-      return;  // a screen that takes nothing more: nothing to be done
-    }
-  }
+  (void)write_all(screen_fd_, data, size);
 }
 
 std::optional<std::uint8_t> PosixConsole::read_key() {

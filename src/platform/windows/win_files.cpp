@@ -5,11 +5,12 @@
 
 #include "platform/windows/break_signal.h"
 #include "platform/windows/error_codes.h"
+#include "platform/windows/write_all.h"
 
 namespace cnfconv::platform {
 namespace {
 
-// One request to ReadFile or WriteFile moves at most this much.
+// One request to ReadFile moves at most this much.
 constexpr std::size_t kMaxChunk = std::size_t{1} << 30;
 
 DWORD chunk(std::size_t remaining) { return static_cast<DWORD>(std::min(remaining, kMaxChunk)); }
@@ -181,6 +182,8 @@ TransferResult WinFileSystem::read_some(FileHandle file, std::span<std::uint8_t>
   }
 }
 
+// A full disk makes the write short, not failed; so does a write that
+// moves nothing without an error.
 TransferResult WinFileSystem::write(FileHandle file, std::span<const std::uint8_t> bytes) {
   TransferResult result;
   const Slot* slot = slot_of(file);
@@ -188,21 +191,10 @@ TransferResult WinFileSystem::write(FileHandle file, std::span<const std::uint8_
     result.failure = failure_code_for(ERROR_INVALID_HANDLE);
     return result;
   }
-  while (result.count < bytes.size()) {
-    DWORD moved = 0;
-    if (::WriteFile(slot->handle, bytes.data() + result.count, chunk(bytes.size() - result.count),
-                    &moved, nullptr) == 0) {
-      // A full disk makes the write short, not failed.
-      const DWORD error = ::GetLastError();
-      if (!means_medium_full(error)) {
-        result.failure = failure_code_for(error);
-      }
-      return result;
-    }
-    if (moved == 0) {
-      break;  // the medium took nothing more
-    }
-    result.count += moved;
+  const Written written = write_all(slot->handle, bytes.data(), bytes.size());
+  result.count = written.count;
+  if (written.error != ERROR_SUCCESS && !means_medium_full(written.error)) {
+    result.failure = failure_code_for(written.error);
   }
   return result;
 }
