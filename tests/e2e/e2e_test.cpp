@@ -18,24 +18,10 @@
 namespace cnfconv::e2e {
 namespace {
 
-const std::string kMenu =
-    "BRAXEL CNF Conversion Program\n"
-    "\n"
-    "  Conversions avaliable :   [1]   Version 2.0 - 2.3  to  3.1a\n"
-    "                            [2]   Version 3.0 - 3.1  to  3.1a\n"
-    "                            [Q]   Quit conversion program.\n"
-    "\n"
-    "          Please choose :    ";
+const std::string kMenu = menu_lines();
 
-// The whole screen of a completed conversion.
-std::string converted_screen(char choice, const std::string& version) {
-  const bool from20 = choice == '1';
-  return kMenu + choice + "\n\n\nOpening BRAXEL.CNF\nCreating NEW.CNF\n" +
-         (from20 ? "Opening BRAXEL.XLT\n" : "") +
-         "Moving old data to NEW.CNF\nMoving Version to NEW.CNF : " + version + "\n" +
-         (from20 ? "Moving Translate Table to NEW.CNF\n" : "") +
-         "Creating new Ouput Translate Table\nDone.\n\n"
-         "Don't forget to rename NEW.CNF to BRAXEL.CNF!\n";
+std::string converted_screen(char key, const std::string& version) {
+  return converted_lines(key, version);
 }
 
 // Types each chunk in turn, with a pause behind it longer than the wait for

@@ -8,22 +8,19 @@
 #include <termios.h>
 
 #include <csignal>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "e2e/pty_session.h"
+#include "e2e/sample_folder.h"
 
 namespace cnfconv::e2e {
 namespace {
 
 using Keys = SpawnOptions::Keys;
 using Job = SpawnOptions::Job;
-
-const std::filesystem::path kSamples = CNFCONV_SAMPLES_DIR;
 
 constexpr std::string_view kPrompt = "Please choose :    ";
 
@@ -36,34 +33,18 @@ constexpr bool kSanitized = true;
 constexpr bool kSanitized = false;
 #endif
 
-const std::string kMenu =
-    "BRAXEL CNF Conversion Program\n"
-    "\n"
-    "  Conversions avaliable :   [1]   Version 2.0 - 2.3  to  3.1a\n"
-    "                            [2]   Version 3.0 - 3.1  to  3.1a\n"
-    "                            [Q]   Quit conversion program.\n"
-    "\n"
-    "          Please choose :    ";
+const std::string kMenu = menu_lines();
 
 const std::string kBroken = kMenu + "^C\n";
 
 // The whole screen of a completed conversion of the release 3.1 sample.
-const std::string kConverted = kMenu +
-                               "2\n\n\nOpening BRAXEL.CNF\nCreating NEW.CNF\n"
-                               "Moving old data to NEW.CNF\nMoving Version to NEW.CNF : 3.1\n"
-                               "Creating new Ouput Translate Table\nDone.\n\n"
-                               "Don't forget to rename NEW.CNF to BRAXEL.CNF!\n";
-
-std::string file_bytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+const std::string kConverted = converted_lines('2', "3.1");
 
 // A folder with a copy of the release 3.1 sample.
-void copy_sample(const ScratchFolder& folder) { folder.copy_from(kSamples / "3.1" / "BRAXEL.CNF"); }
+void copy_sample(const ScratchFolder& folder) { copy_sample(folder, "3.1"); }
 
 bool converted(const ScratchFolder& folder) {
-  return folder.read("NEW.CNF") == file_bytes(kSamples / "3.1" / "expected-NEW.CNF");
+  return folder.read("NEW.CNF") == expected_new("3.1");
 }
 
 // The screen as lines.  A terminal that the run does not set (the keys
@@ -75,16 +56,6 @@ std::string lines_of(const std::string& screen) {
     out.erase(at, 1);
   }
   return plain_lines(out);
-}
-
-SpawnOptions in_folder(const ScratchFolder& folder,
-                       const std::function<void(SpawnOptions&)>& change = {}) {
-  SpawnOptions options;
-  options.folder = folder.path();
-  if (change) {
-    change(options);
-  }
-  return options;
 }
 
 TEST(Terminal, ClosedStandardStreams) {
