@@ -6,8 +6,9 @@
 #   2. a whole release 3.0-3.1 conversion against `cp` of the same file;
 #   3. the peak resident memory of a release 2.0-2.3 conversion with a
 #      1 KiB and with a 256 MiB translation table;
-# then the reader in-process on the same shapes and sizes, against the
-# `wc -l` figures of 1.  Timings vary with the machine and its load: this
+# then the reader in-process on the same shapes and sizes, against what
+# `wc -l` does with the same bytes in memory and against the `wc -l`
+# figures of 1.  Timings vary with the machine and its load: this
 # is not a test and does not run in CI.
 #
 #   bench/run.sh [BUILD_DIR]      (default build-bench, configured here)
@@ -100,17 +101,23 @@ printf "1 KiB table %6d KiB   256 MiB table %6d KiB   difference %d KiB (target 
 
 if [ "${INPROCESS:-1}" != 0 ]; then
   echo
-  echo "== the reader in-process, tables in memory: medians of $bench_reps interleaved repetitions, against wc -l above"
+  echo "== the reader in-process, tables in memory, against the work of wc -l on them in memory (its"
+  echo "   reads of 16320 bytes, its count of LF) and against wc -l itself above;"
+  echo "   medians of $bench_reps interleaved repetitions"
   "${pin[@]}" "$bin/bench/cnfconv_table_bench" --benchmark_filter='/(1|256)MiB$' \
     --benchmark_min_time=0.2 --benchmark_repetitions="$bench_reps" \
     --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true \
     --benchmark_out="$scratch/inprocess.csv" --benchmark_out_format=csv >/dev/null 2>&1
-  printf '%-13s %6s  %11s %9s  %s\n' shape size 'reader MB/s' 'wc -l MB/s' 'reader/wc-l throughput (target >= 0.8)'
+  printf '%-13s %6s  %11s %11s %6s  %9s %s\n' shape size 'reader MB/s' 'wc_l MB/s' ratio \
+    'wc -l MB/s' 'reader/wc-l throughput (target >= 0.8)'
+  rate() {  # rate BENCHMARK: its median MB/s
+    awk -F, -v n="\"$1_median\"" '$1 == n { print $6 / 1e6 }' "$scratch/inprocess.csv"
+  }
   for size in 1MiB 256MiB; do
     for shape in $("$bin/bench/cnfconv_make_table" --list); do
-      rate=$(awk -F, -v n="\"read_table/$shape/${size}_median\"" '$1 == n { print $6 / 1e6 }' "$scratch/inprocess.csv")
-      awk -v s="$shape" -v z="$size" -v r="$rate" -v w="${wc_rate[$shape/$size]}" 'BEGIN {
-        printf "%-13s %6s  %11.0f %9.0f  %.2f\n", s, z, r, w, r / w }'
+      awk -v s="$shape" -v z="$size" -v r="$(rate "read_table/$shape/$size")" \
+        -v m="$(rate "wc_l/$shape/$size")" -v w="${wc_rate[$shape/$size]}" 'BEGIN {
+        printf "%-13s %6s  %11.0f %11.0f %6.2f  %9.0f %.2f\n", s, z, r, m, r / m, w, r / w }'
     done
   done
 fi

@@ -35,6 +35,8 @@ std::string_view shape_name(Shape shape) {
       return "crlf_lines";
     case Shape::kPaddedLines:
       return "padded_lines";
+    case Shape::kLfLines:
+      return "lf_lines";
   }
   return "?";
 }
@@ -70,13 +72,16 @@ std::vector<std::uint8_t> make_table(Shape shape, std::size_t size) {
         t.back() = '7';
       }
       return t;
-    case Shape::kPaddedLines: {
+    case Shape::kPaddedLines:
+    case Shape::kLfLines: {
       const std::size_t line = size / 256;
       for (std::size_t k = 0; k < 256; ++k) {
         const std::string number = std::to_string(line >= 5 ? k : k % 100);
         const std::size_t at = k * line;
         std::copy(number.begin(), number.end(), t.begin() + static_cast<std::ptrdiff_t>(at));
-        t[at + line - 2] = '\r';
+        if (shape == Shape::kPaddedLines) {
+          t[at + line - 2] = '\r';
+        }
         t[at + line - 1] = '\n';
       }
       return t;

@@ -21,11 +21,12 @@ enum class Shape {
   kLongToken,    // one token of zeros as long as the file
   kCrLfLines,    // empty CR LF lines, then one number: the skip of blanks reads it all
   kPaddedLines,  // 256 lines, each a number padded with spaces to fill the size, CR LF
+  kLfLines,      // the same, each line ending in LF alone, which the reader takes as a line end
 };
 
-inline constexpr Shape kShapes[] = {Shape::kSpaces,    Shape::kSpacesTabs, Shape::kTabs,
-                                    Shape::kNuls,      Shape::kControls,   Shape::kComment,
-                                    Shape::kLongToken, Shape::kCrLfLines,  Shape::kPaddedLines};
+inline constexpr Shape kShapes[] = {
+    Shape::kSpaces,  Shape::kSpacesTabs, Shape::kTabs,      Shape::kNuls,        Shape::kControls,
+    Shape::kComment, Shape::kLongToken,  Shape::kCrLfLines, Shape::kPaddedLines, Shape::kLfLines};
 
 std::string_view shape_name(Shape shape);
 std::vector<std::uint8_t> make_table(Shape shape, std::size_t size);
