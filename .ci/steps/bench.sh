@@ -17,7 +17,7 @@ cmake --build "$build" -j"$(nproc)" --target cnfconv cnfconv_table_bench cnfconv
 # The helpers of bench/run.sh, once each on small files.
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-for shape in padded_lines number_then_blanks blanks_then_number long_token; do
+for shape in $("$build/bench/cnfconv_make_table" --list); do
   "$build/bench/cnfconv_make_table" "$shape" 1024 "$scratch/$shape.XLT"
   "$build/bench/cnfconv_read_table_file" "$scratch/$shape.XLT"
   "$build/bench/cnfconv_read_table_file" "$scratch/$shape.XLT" 7
