@@ -6,10 +6,11 @@ cd "$(dirname "$0")/../.."
 
 .ci/need-packages cmake ninja-build g++ libbenchmark-dev
 
-build=build-bench-ci
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DCNFCONV_BENCH=ON \
-  -DCNFCONV_WERROR=ON >/dev/null
-cmake --build "$build" -j"$(nproc)" --target cnfconv cnfconv_table_bench cnfconv_make_table \
+# The tree of the test preset, whose flags the benchmarks share: only the
+# benchmarks are new in it.
+build=build
+cmake --preset test -DCNFCONV_BENCH=ON >/dev/null
+cmake --build "$build" --target cnfconv cnfconv_table_bench cnfconv_make_table \
   cnfconv_read_table_file cnfconv_proc_compare
 
 "$build/bench/cnfconv_table_bench" --benchmark_filter='/1KiB$' --benchmark_min_time=0.01
