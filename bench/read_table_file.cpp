@@ -92,7 +92,7 @@ int sized_reader(const char* path, std::size_t size) {
   FileByteSource source(files, opened.handle);
   TextReader reader(source, std::span(g_buffer).first(size));
   std::array<std::uint8_t, kTranslateTableSize> entries{};
-  const FailureCode failure = ReadTranslationTable(reader, entries);
+  const FailureCode failure = read_translation_table(reader, entries);
   (void)files.close(opened.handle);
   return failure;
 }

@@ -60,7 +60,7 @@ void read_table(benchmark::State& state, Shape shape, std::size_t size) {
     (void)iteration;
     MemorySource source(text);
     TextReader reader(source, buffer);
-    const FailureCode failure = ReadTranslationTable(reader, entries);
+    const FailureCode failure = read_translation_table(reader, entries);
     benchmark::DoNotOptimize(entries.data());
     if (failure != code::kNone || source.position() != text.size()) {
       state.SkipWithError("the table did not read to its end without failure");

@@ -20,7 +20,7 @@ struct ParseCase {
   std::optional<std::int32_t> value;
 };
 
-TEST(ParseTextNumber, Forms) {
+TEST(parse_text_number, Forms) {
   const ParseCase cases[] = {
       {"0", 0},
       {"007", 7},
@@ -61,7 +61,7 @@ TEST(ParseTextNumber, Forms) {
       {"1\x80", std::nullopt},
   };
   for (const ParseCase& c : cases) {
-    EXPECT_EQ(ParseTextNumber(bytes(c.token)), c.value) << "token " << c.token;
+    EXPECT_EQ(parse_text_number(bytes(c.token)), c.value) << "token " << c.token;
   }
 }
 
@@ -107,7 +107,7 @@ Table read_table(ByteSource& source, std::size_t buffer_size) {
   TextReader reader(source, buffer);
   Table t;
   t.entries.fill(0xEE);  // so that an entry left unset shows
-  t.failure = ReadTranslationTable(reader, t.entries);
+  t.failure = read_translation_table(reader, t.entries);
   return t;
 }
 

@@ -14,7 +14,7 @@ bool TranslationTableFile::open() {
 void TranslationTableFile::read(CnfRecord31a& record) {
   FileByteSource source(files_, handle_);
   TextReader reader(source, buffer_);
-  session_.set_pending(ReadTranslationTable(reader, input_translate_table(record)));
+  session_.set_pending(read_translation_table(reader, input_translate_table(record)));
   session_.check(CheckSite::kTableEntryRead);
 }
 
