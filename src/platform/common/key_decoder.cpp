@@ -20,7 +20,7 @@ struct KeyRow {
 // Cursor keys in normal ("[A") and application ("OA") mode, the editing
 // keys in their vt220 and xterm forms, F1 to F12 in the xterm, vt220 and
 // Linux console ("[[A") forms.
-constexpr std::array<KeyRow, 43> kKeys = {{
+constexpr auto kKeys = std::to_array<KeyRow>({
     {"[A", 0x48, 0x48, 0x8D, 0x98},   {"OA", 0x48, 0x48, 0x8D, 0x98},    // Up
     {"[B", 0x50, 0x50, 0x91, 0xA0},   {"OB", 0x50, 0x50, 0x91, 0xA0},    // Down
     {"[C", 0x4D, 0x4D, 0x74, 0x9D},   {"OC", 0x4D, 0x4D, 0x74, 0x9D},    // Right
@@ -44,20 +44,23 @@ constexpr std::array<KeyRow, 43> kKeys = {{
     {"[20~", 0x43, 0x5C, 0x66, 0x70}, {"[21~", 0x44, 0x5D, 0x67, 0x71},  // F9, F10
     {"[23~", 0x85, 0x87, 0x89, 0x8B}, {"[24~", 0x86, 0x88, 0x8A, 0x8C},  // F11, F12
     {"[Z", 0x0F, 0x0F, 0x00, 0x00},                                      // Shift+Tab
-}};
+});
 
 // The Linux console's F1 to F5: ESC [ [ A to ESC [ [ E.
-constexpr std::array<std::uint8_t, 5> kLinuxConsoleF = {0x3B, 0x3C, 0x3D, 0x3E, 0x3F};
+constexpr auto kLinuxConsoleF = std::to_array<std::uint8_t>({0x3B, 0x3C, 0x3D, 0x3E, 0x3F});
+static_assert(kLinuxConsoleF.size() == 'E' - 'A' + 1);
 
 // Alt with a letter: the scan code of the letter's key.
-constexpr std::array<std::uint8_t, 26> kAltLetter = {
+constexpr auto kAltLetter = std::to_array<std::uint8_t>({
     0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32,  // a to m
     0x31, 0x18, 0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C,  // n to z
-};
+});
+static_assert(kAltLetter.size() == 26);
 
 // Alt with 0 to 9, then '-' and '='.
-constexpr std::array<std::uint8_t, 10> kAltDigit = {0x81, 0x78, 0x79, 0x7A, 0x7B,
-                                                    0x7C, 0x7D, 0x7E, 0x7F, 0x80};
+constexpr auto kAltDigit =
+    std::to_array<std::uint8_t>({0x81, 0x78, 0x79, 0x7A, 0x7B, 0x7C, 0x7D, 0x7E, 0x7F, 0x80});
+static_assert(kAltDigit.size() == 10);
 constexpr std::uint8_t kAltMinus = 0x82;
 constexpr std::uint8_t kAltEquals = 0x83;
 

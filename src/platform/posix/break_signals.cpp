@@ -14,7 +14,7 @@ volatile std::sig_atomic_t g_requested = 0;
 
 void on_break_signal(int /*signal*/) { g_requested = 1; }
 
-constexpr std::array<int, 4> kBreakSignals = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+constexpr auto kBreakSignals = std::to_array({SIGINT, SIGTERM, SIGHUP, SIGQUIT});
 
 sigset_t break_set() {
   sigset_t set;

@@ -26,8 +26,8 @@ bool is_handle(HANDLE handle) {
 // at once and the report and the screen go nowhere, as they would with
 // the handle closed on a Unix system.
 void open_missing_standard_handles() {
-  constexpr std::array<DWORD, 3> kStandard = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE,
-                                              STD_ERROR_HANDLE};
+  constexpr auto kStandard =
+      std::to_array<DWORD>({STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE});
   for (const DWORD which : kStandard) {
     if (is_handle(::GetStdHandle(which))) {
       continue;
