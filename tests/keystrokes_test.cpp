@@ -72,6 +72,11 @@ TEST(Keystrokes, FromBytesAndPauses) {
       {"a broken sequence, then 1", {"\x1b[ 1"}, "1"},
       {"a control byte breaks a sequence", {"\x1b[2\x01q"}, "\x01q"},
       {"ESC and a space", {"\x1b 1"}, "\x1b 1"},
+      {"ESC and DEL",
+       {"\x1b\x7f"
+        "1"},
+       "\x1b\x7f"
+       "1"},
       {"ESC and a high byte", {"\x1b\xe9"}, "\x1b\xe9"},
       {"no key of the PC", {"\x1b[99~2"}, "2"},
       {"a terminal's reply", {"\x1b[?62;22c\x1b[24;80R"}, ""},

@@ -164,6 +164,12 @@ const std::vector<ReaderCase>& reader_cases() {
        "7\r\n\x1a"
        "bad\r\n",
        {{0, 7}}},
+      // The mark ends the content for every later read: the lines behind
+      // it give nothing.
+      {"TwoLinesBehindTheMark",
+       "7\r\n\x1a\r\n"
+       "8\r\n9\r\n",
+       {{0, 7}}},
       {"MarkInsideToken",
        "1\x1a"
        "x",
