@@ -39,6 +39,9 @@ wine reg add "$aedebug" /v Debugger /t REG_SZ /d false /f </dev/null >/dev/null
 wine reg add "$aedebug" /v Auto /t REG_SZ /d 1 /f </dev/null >/dev/null
 
 step "build and test"
+# A few Wine programs at a time: with one a core, now and then a program
+# under Wine failed to start at all, without a word.
+export CTEST_PARALLEL_LEVEL=4
 cmake --workflow --preset windows
 
 step "zip package"
