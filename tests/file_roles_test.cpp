@@ -72,6 +72,9 @@ const Refusal kRefusals[] = {
        f.add_symlink("NEW.CNF", "BRAXEL.XLT");
      },
      "005"},
+    // The table leads to where NEW.CNF would be made: the file made goes
+    // again, and the link stays.
+    {"TableIsALinkToTheMissingNew", [](Fs& f) { f.add_symlink("BRAXEL.XLT", "NEW.CNF"); }, "005"},
     {"NewLeadsToTheOldFileThroughTwoLinks",
      [](Fs& f) {
        f.add_symlink("OLD.LNK", "BRAXEL.CNF");
@@ -170,6 +173,7 @@ TEST_P(FileRoles, EveryFileKeepsItsBytes) {
   const Bytes old = files.contents("BRAXEL.CNF");
   const Bytes table = files.contents("BRAXEL.XLT");
   const bool table_there = files.exists("BRAXEL.XLT");
+  const bool new_there = files.exists("NEW.CNF");
   const bool new_is_file = files.is_file("NEW.CNF");
   const Bytes earlier_new = files.contents("NEW.CNF");
   console.type(std::string(1, c.key));
@@ -181,6 +185,9 @@ TEST_P(FileRoles, EveryFileKeepsItsBytes) {
   EXPECT_EQ(files.contents("BRAXEL.CNF"), old);
   EXPECT_EQ(files.contents("BRAXEL.XLT"), table);
   EXPECT_EQ(files.exists("BRAXEL.XLT"), table_there);
+  if (c.status == 5 && c.last_line == "Creating NEW.CNF") {
+    EXPECT_EQ(files.exists("NEW.CNF"), new_there) << "a refused create leaves no NEW.CNF";
+  }
   if (c.last_line == "Creating NEW.CNF" && c.status != 100) {
     EXPECT_EQ(files.is_file("NEW.CNF"), new_is_file);
     EXPECT_EQ(files.contents("NEW.CNF"), earlier_new) << "NEW.CNF is untouched";

@@ -83,6 +83,11 @@ TEST(Files, ANewFileThatIsAnotherNameOfAnOldOneIsRefused) {
          fs::remove(f.path() / "BRAXEL.XLT");
          fs::create_symlink("BRAXEL.XLT", f.path() / "NEW.CNF");
        }},
+      {"BRAXEL.XLT a link to a missing NEW.CNF",
+       [](const ScratchFolder& f) {
+         fs::remove(f.path() / "BRAXEL.XLT");
+         fs::create_symlink("NEW.CNF", f.path() / "BRAXEL.XLT");
+       }},
       {"BRAXEL.CNF a link to NEW.CNF",
        [&](const ScratchFolder& f) {
          fs::rename(in(f, "BRAXEL.CNF"), in(f, "NEW.CNF"));
@@ -99,6 +104,7 @@ TEST(Files, ANewFileThatIsAnotherNameOfAnOldOneIsRefused) {
       }
       c.arrange(folder);
       const bool table_there = folder.exists("BRAXEL.XLT");
+      const bool new_there = folder.exists("NEW.CNF");
       const std::string old_file = folder.read("BRAXEL.CNF");
       const std::string table = folder.read("BRAXEL.XLT");
       const std::string new_was = what_is(folder, "NEW.CNF");
@@ -113,6 +119,7 @@ TEST(Files, ANewFileThatIsAnotherNameOfAnOldOneIsRefused) {
       EXPECT_EQ(folder.read("BRAXEL.CNF"), old_file);
       EXPECT_EQ(folder.read("BRAXEL.XLT"), table);
       EXPECT_EQ(folder.exists("BRAXEL.XLT"), table_there);
+      EXPECT_EQ(folder.exists("NEW.CNF"), new_there);
       EXPECT_EQ(what_is(folder, "NEW.CNF"), new_was);
     }
   }

@@ -4,7 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <string>
 
 #include "platform/posix/break_signals.h"
@@ -52,6 +55,18 @@ FailureCode refusal(int fd, const DistinctFrom& distinct) {
   return code::kNone;
 }
 
+// Removes the file open as `fd` that a create of `path` has just made, at
+// the end of the links `path` leads through.
+void remove_made_file(int fd, const std::string& path) {
+  std::array<char, PATH_MAX> real{};
+  struct stat made {};
+  struct stat there {};
+  if (::realpath(path.c_str(), real.data()) != nullptr && ::fstat(fd, &made) == 0 &&
+      ::lstat(real.data(), &there) == 0 && same_file(made, there)) {
+    ::unlink(real.data());
+  }
+}
+
 }  // namespace
 
 OpenResult PosixFileSystem::open_read(std::string_view name) {
@@ -80,9 +95,8 @@ OpenResult PosixFileSystem::open_read(std::string_view name) {
 // at once (ENXIO) instead of waiting for one.
 OpenResult PosixFileSystem::create(std::string_view name, const DistinctFrom& distinct) {
   const std::string path(name);
-  const std::string other(distinct.name);
   struct stat st {};
-  const bool other_was_there = other.empty() || ::stat(other.c_str(), &st) == 0;
+  const bool was_there = ::stat(path.c_str(), &st) == 0;
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | kOpenFlags, 0666);
   if (fd < 0) {
     return {-1, failure_code_for(errno, FileOperation::kCreate)};
@@ -92,10 +106,10 @@ OpenResult PosixFileSystem::create(std::string_view name, const DistinctFrom& di
     failure = failure_code_for(errno, FileOperation::kCreate);
   }
   if (failure != code::kNone) {
-    // A symbolic link to a name that was not there made the create make
-    // that very file: it goes again, so the run leaves nothing behind.
-    if (failure == code::kAccessDenied && !other_was_there) {
-      ::unlink(other.c_str());
+    // A link made the create make a file that the other name leads to as
+    // well: it goes again, wherever the links put it, and the links stay.
+    if (failure == code::kAccessDenied && !was_there) {
+      remove_made_file(fd, path);
     }
     ::close(fd);
     return {-1, failure};

@@ -1,6 +1,7 @@
 #include "platform/windows/win_files.h"
 
 #include <algorithm>
+#include <array>
 #include <string>
 
 #include "platform/windows/break_signal.h"
@@ -44,16 +45,29 @@ bool identity_of(HANDLE handle, FileIdentity& id) {
   return true;
 }
 
+// The file that `path` leads to, through any links, opened only to read
+// its information; INVALID_HANDLE_VALUE for none.  Backup semantics open
+// a folder too, which is then simply another file.
+HANDLE look_at(const std::string& path) {
+  return ::CreateFileA(path.c_str(), 0, kShareAll | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                       FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
+bool leads_to_a_file(const std::string& path) {
+  const HANDLE handle = look_at(path);
+  if (handle == INVALID_HANDLE_VALUE) {
+    return false;
+  }
+  ::CloseHandle(handle);
+  return true;
+}
+
 // Whether the file that `name` leads to, if any, has the identity `id`.
 bool names_file(std::string_view name, const FileIdentity& id) {
   if (name.empty()) {
     return false;
   }
-  const std::string path(name);
-  // No access asked: only the file's information is read.  Backup
-  // semantics open a folder too, which is then simply another file.
-  const HANDLE handle = ::CreateFileA(path.c_str(), 0, kShareAll | FILE_SHARE_DELETE, nullptr,
-                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  const HANDLE handle = look_at(std::string(name));
   FileIdentity other;
   const bool same = identity_of(handle, other) && other == id;
   if (handle != INVALID_HANDLE_VALUE) {
@@ -105,9 +119,9 @@ OpenResult WinFileSystem::create(std::string_view name, const DistinctFrom& dist
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & kRefusedAttributes) != 0) {
     return {-1, code::kAccessDenied};
   }
-  const std::string other(distinct.name);
-  const bool other_was_there =
-      other.empty() || ::GetFileAttributesA(other.c_str()) != INVALID_FILE_ATTRIBUTES;
+  // Whether the create makes the file: ERROR_ALREADY_EXISTS would not
+  // tell, as a link of that name counts as there.
+  const bool made = !leads_to_a_file(path);
   const HANDLE handle = ::CreateFileA(path.c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_ALWAYS,
                                       FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
@@ -128,11 +142,15 @@ OpenResult WinFileSystem::create(std::string_view name, const DistinctFrom& dist
     failure = failure_code_for(::GetLastError());
   }
   if (failure != code::kNone) {
+    // A link made the create make a file that the other name leads to as
+    // well: it goes again, wherever the links put it, and the links stay.
+    std::array<char, MAX_PATH + 8> made_at{};
+    const bool remove = failure == code::kAccessDenied && made &&
+                        ::GetFinalPathNameByHandleA(handle, made_at.data(),
+                                                    static_cast<DWORD>(made_at.size()), 0) != 0;
     ::CloseHandle(handle);
-    // A symbolic link to a name that was not there made the create make
-    // that very file: it goes again, so the run leaves nothing behind.
-    if (failure == code::kAccessDenied && !other_was_there) {
-      ::DeleteFileA(other.c_str());
+    if (remove) {
+      ::DeleteFileA(made_at.data());
     }
     return {-1, failure};
   }
