@@ -45,29 +45,16 @@ bool identity_of(HANDLE handle, FileIdentity& id) {
   return true;
 }
 
-// The file that `path` leads to, through any links, opened only to read
-// its information; INVALID_HANDLE_VALUE for none.  Backup semantics open
-// a folder too, which is then simply another file.
-HANDLE look_at(const std::string& path) {
-  return ::CreateFileA(path.c_str(), 0, kShareAll | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                       FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-}
-
-bool leads_to_a_file(const std::string& path) {
-  const HANDLE handle = look_at(path);
-  if (handle == INVALID_HANDLE_VALUE) {
-    return false;
-  }
-  ::CloseHandle(handle);
-  return true;
-}
-
 // Whether the file that `name` leads to, if any, has the identity `id`.
 bool names_file(std::string_view name, const FileIdentity& id) {
   if (name.empty()) {
     return false;
   }
-  const HANDLE handle = look_at(std::string(name));
+  const std::string path(name);
+  // No access asked: only the file's information is read.  Backup
+  // semantics open a folder too, which is then simply another file.
+  const HANDLE handle = ::CreateFileA(path.c_str(), 0, kShareAll | FILE_SHARE_DELETE, nullptr,
+                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   FileIdentity other;
   const bool same = identity_of(handle, other) && other == id;
   if (handle != INVALID_HANDLE_VALUE) {
@@ -120,8 +107,9 @@ OpenResult WinFileSystem::create(std::string_view name, const DistinctFrom& dist
     return {-1, code::kAccessDenied};
   }
   // Whether the create makes the file: ERROR_ALREADY_EXISTS would not
-  // tell, as a link of that name counts as there.
-  const bool made = !leads_to_a_file(path);
+  // tell, as a link of that name counts as there.  (The name is not
+  // opened to find out: opening a pipe would connect to it.)
+  const bool made = ::GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES;
   const HANDLE handle = ::CreateFileA(path.c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_ALWAYS,
                                       FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
