@@ -83,7 +83,7 @@ class ReadFile {
 
   [[nodiscard]] bool is_open() const;
   // What one read gives: a regular file never waits.
-  TransferResult read_some(std::span<std::uint8_t> buffer);
+  TransferResult read_some(std::span<std::uint8_t> buffer) const;
   // The file's length in bytes.
   [[nodiscard]] std::uint64_t size() const;
   void close();
@@ -132,7 +132,7 @@ class Folder {
   [[nodiscard]] CreatePrediction predict_create(std::string_view name,
                                                 const DistinctFiles& distinct) const;
   // The most bytes a file may grow to (the file size limit of the process).
-  [[nodiscard]] std::uint64_t size_limit() const;
+  [[nodiscard]] static std::uint64_t size_limit();
 
  private:
   std::string problem_;

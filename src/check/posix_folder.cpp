@@ -213,7 +213,7 @@ void ReadFile::close() {
   file_ = kNone;
 }
 
-TransferResult ReadFile::read_some(std::span<std::uint8_t> buffer) {
+TransferResult ReadFile::read_some(std::span<std::uint8_t> buffer) const {
   TransferResult result;
   for (;;) {
     const ssize_t n = ::read(file_, buffer.data(), buffer.size());
@@ -236,11 +236,10 @@ std::uint64_t ReadFile::size() const {
 // O_PATH opens a folder that may be searched but not listed, as cnfconv
 // can run in one; cnfcheck never lists a folder.
 Folder::Folder(const std::string& path) {
+  // cnfconv cannot be started in a folder one cannot enter.
   fd_ = ::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-  if (fd_ < 0) {
+  if (fd_ < 0 || ::faccessat(fd_, ".", X_OK, AT_EACCESS) != 0) {
     problem_ = std::strerror(errno);
-  } else if (::faccessat(fd_, ".", X_OK, AT_EACCESS) != 0) {
-    problem_ = std::strerror(errno);  // cnfconv cannot be started in a folder one cannot enter
   }
 }
 
@@ -404,7 +403,7 @@ CreatePrediction Folder::predict_create(std::string_view name,
   return {Way::kReplaces, code::kNone, {}, {}};
 }
 
-std::uint64_t Folder::size_limit() const {
+std::uint64_t Folder::size_limit() {
   struct rlimit limit {};
   if (::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
     return std::numeric_limits<std::uint64_t>::max();

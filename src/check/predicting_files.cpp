@@ -6,7 +6,7 @@
 namespace cnfconv::check {
 
 FileHandle PredictingFiles::take(Slot slot) {
-  const auto free = std::ranges::find(slots_, Use::kFree, &Slot::use);
+  auto* const free = std::ranges::find(slots_, Use::kFree, &Slot::use);
   if (free == slots_.end()) {
     return -1;  // a run holds three files at most
   }
@@ -97,8 +97,8 @@ TransferResult PredictingFiles::write(FileHandle file, std::span<const std::uint
   if (slot == nullptr || slot->use != Use::kNew) {
     return {0, code::kAccessDenied, false};  // the old files are open for reading only
   }
-  const std::uint64_t room =
-      folder_.size_limit() - std::min<std::uint64_t>(folder_.size_limit(), new_bytes_.size());
+  const std::uint64_t limit = Folder::size_limit();
+  const std::uint64_t room = limit - std::min<std::uint64_t>(limit, new_bytes_.size());
   const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(room, bytes.size()));
   new_bytes_.insert(new_bytes_.end(), bytes.begin(),
                     bytes.begin() + static_cast<std::ptrdiff_t>(count));

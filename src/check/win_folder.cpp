@@ -136,7 +136,7 @@ void ReadFile::close() {
   file_ = kNone;
 }
 
-TransferResult ReadFile::read_some(std::span<std::uint8_t> buffer) {
+TransferResult ReadFile::read_some(std::span<std::uint8_t> buffer) const {
   TransferResult result;
   DWORD moved = 0;
   const DWORD wanted =
@@ -277,7 +277,7 @@ CreatePrediction Folder::predict_create(std::string_view name,
   return {Way::kReplaces, code::kNone, {}, {}};
 }
 
-std::uint64_t Folder::size_limit() const { return std::numeric_limits<std::uint64_t>::max(); }
+std::uint64_t Folder::size_limit() { return std::numeric_limits<std::uint64_t>::max(); }
 
 }  // namespace cnfconv::check
 

@@ -342,7 +342,7 @@ std::vector<State> states() {
       State("file size limit of 1 KiB", release_2).with_file_size_limit(1024),
       State("file size limit of 0", release_3).with_file_size_limit(0),
   };
-  for (const std::size_t size : {0, 1, 1367, 1368, 1369, 2047, 2048, 2049, 5000}) {
+  for (const std::size_t size : {0U, 1U, 1367U, 1368U, 1369U, 2047U, 2048U, 2049U, 5000U}) {
     all.emplace_back("BRAXEL.CNF of " + std::to_string(size) + " bytes", [size](const Layout& f) {
       f.write("BRAXEL.CNF", old_record(size));
       f.write("BRAXEL.XLT", table("\r\n"));
@@ -360,7 +360,7 @@ std::vector<std::string> command(const State& state, const fs::path& folder,
   }
   std::vector<std::string> wrapped = {
       "/usr/bin/unshare", "-m", "--",
-      "/bin/sh",          "-c", "mount -o bind,ro \"$0\" \"$0\" && cd \"$0\" && exec \"$@\"",
+      "/bin/sh",          "-c", R"(mount -o bind,ro "$0" "$0" && cd "$0" && exec "$@")",
       folder.string()};
   wrapped.insert(wrapped.end(), argv.begin(), argv.end());
   return wrapped;

@@ -233,7 +233,7 @@ class Parser {
         return std::nullopt;
       }
       std::optional<JsonValue> value = parse_value();
-      if (!value || members.count(*name) != 0) {
+      if (!value || members.contains(*name)) {
         return std::nullopt;  // a name given twice is no stable field
       }
       members.emplace(*name, *value);

@@ -63,8 +63,8 @@ TEST(ReaderHooks, EachTokenIsNotedWhereItBegins) {
   const std::string text =
       "12\r\n  $41 x\r\n\r\n\t-1\x1a"
       "99\r\n";
-  for (const std::size_t chunk : {1, 2, 3, 7, 100}) {
-    for (const std::size_t buffer : {1, 5, 64}) {
+  for (const std::size_t chunk : {1U, 2U, 3U, 7U, 100U}) {
+    for (const std::size_t buffer : {1U, 5U, 64U}) {
       SCOPED_TRACE(std::to_string(chunk) + " " + std::to_string(buffer));
       const Read got = read(text, chunk, buffer);
       EXPECT_EQ(got.failure, code::kNone);
@@ -81,7 +81,7 @@ TEST(ReaderHooks, TheInvalidTokenIsKeptWithItsFirst32Characters) {
       "xyz"
       "more";
   const std::string text = "1\r\n2\r\n   " + long_token + " tail\r\n";
-  for (const std::size_t chunk : {1, 4, 100}) {
+  for (const std::size_t chunk : {1U, 4U, 100U}) {
     SCOPED_TRACE(chunk);
     const Read got = read(text, chunk, 8);
     EXPECT_EQ(got.failure, code::kInvalidNumber);
