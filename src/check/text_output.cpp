@@ -97,6 +97,9 @@ std::string entries_text(const TableFacts& table) {
 }
 
 std::string table_lines(const std::string& path, const NameFacts& xlt, const TableFacts& table) {
+  if (xlt.kind == Kind::kMissing && xlt.link.empty()) {
+    return cat(path, ": missing; only key 1 reads it\n");
+  }
   if (xlt.kind != Kind::kRegular || !table.read) {
     return cat(path, ": ", kind_text(xlt), through_link(xlt), "\n");
   }
