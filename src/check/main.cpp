@@ -77,7 +77,8 @@ int main(int argc, char** argv) {
   int status = kAllConvert;
   bool first = true;
   for (const std::string& folder : options.folders) {
-    const FolderReport report = check_folder(folder);
+    FolderReport report = check_folder(folder);
+    report.folder = display_name(folder);
     if (!report.converts) {
       status = kSomeDoNot;
     } else if (options.quiet) {

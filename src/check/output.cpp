@@ -4,8 +4,6 @@
 
 #ifdef _WIN32
 #include <windows.h>
-
-#include <string>
 #endif
 
 namespace cnfconv::check {
@@ -35,6 +33,22 @@ void write_to(std::FILE* stream, std::string_view text) {
 }  // namespace
 
 void write_out(std::string_view text) { write_to(stdout, text); }
+
+std::string display_name(const std::string& name) {
+#ifdef _WIN32
+  const int size = static_cast<int>(name.size());
+  const int wide = ::MultiByteToWideChar(CP_ACP, 0, name.data(), size, nullptr, 0);
+  std::wstring chars(static_cast<std::size_t>(wide), L'\0');
+  (void)::MultiByteToWideChar(CP_ACP, 0, name.data(), size, chars.data(), wide);
+  const int bytes =
+      ::WideCharToMultiByte(CP_UTF8, 0, chars.data(), wide, nullptr, 0, nullptr, nullptr);
+  std::string utf8(static_cast<std::size_t>(bytes), '\0');
+  (void)::WideCharToMultiByte(CP_UTF8, 0, chars.data(), wide, utf8.data(), bytes, nullptr, nullptr);
+  return utf8;
+#else
+  return name;
+#endif
+}
 void write_error(std::string_view text) { write_to(stderr, text); }
 
 }  // namespace cnfconv::check

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace cnfconv::check {
@@ -8,5 +9,9 @@ namespace cnfconv::check {
 // console gets it as the characters it stands for.
 void write_out(std::string_view text);
 void write_error(std::string_view text);
+
+// A name from the command line as UTF-8: on Windows the arguments come in
+// the system's code page.
+std::string display_name(const std::string& name);
 
 }  // namespace cnfconv::check
