@@ -42,79 +42,121 @@ class MarkingSource final : public ByteSource {
   std::optional<std::uint64_t> mark_;
 };
 
-// Counts lines over the text, front to back, by the reader's rule.
-class LineCounter {
- public:
-  // The place of the byte at `offset`, which is neither CR nor LF.
-  [[nodiscard]] TextPlace place(std::uint64_t offset) const {
-    return {line_, offset - line_start_ + 1};
-  }
-  [[nodiscard]] std::uint64_t line() const { return line_; }
-  // Takes the byte at `offset`; true when it ends a line.
-  bool take(std::uint8_t byte, std::uint64_t offset) {
-    const bool after_cr = after_cr_;
-    after_cr_ = byte == kCr;
-    if (byte == kLf && after_cr) {
-      line_start_ = offset + 1;  // the LF of a CR LF
-      return false;
-    }
-    if (byte == kCr || byte == kLf) {
-      ++line_;
-      line_start_ = offset + 1;
-      return true;
-    }
-    return false;
-  }
-
- private:
-  std::uint64_t line_ = 1;
-  std::uint64_t line_start_ = 0;
-  bool after_cr_ = false;
-};
-
 struct Places {
   std::vector<TextPlace> wanted;
   std::optional<std::uint64_t> unread_from_line;
 };
 
-// The places of `wanted` (ascending offsets); and, when `last_entry` is
-// given, the first line behind that entry's line that holds a token.
-Places find_places(ReadFile& file, const std::vector<std::uint64_t>& wanted,
-                   std::optional<std::uint64_t> last_entry) {
-  Places places;
-  LineCounter lines;
-  std::vector<std::uint8_t> buffer(std::size_t{64} * 1024);
-  std::uint64_t offset = 0;
-  enum class Look : std::uint8_t { kBefore, kForLineEnd, kForText } look = Look::kBefore;
-  for (;;) {
-    if (places.wanted.size() == wanted.size() && !last_entry) {
-      return places;
+// The places of `wanted` (ascending offsets, none of them a line end);
+// and, when `last_entry` is given, the first line behind that entry's line
+// that holds a token before the end-of-file mark.  Lines are counted by the
+// reader's rule, from one line end to the next.
+class PlaceFinder {
+ public:
+  PlaceFinder(const std::vector<std::uint64_t>& wanted, std::optional<std::uint64_t> last_entry)
+      : wanted_(wanted), last_entry_(last_entry) {
+    look_ = last_entry ? Look::kForEntry : Look::kDone;
+  }
+
+  Places find(const ReadFile& file) {
+    std::vector<std::uint8_t> buffer(std::size_t{64} * 1024);
+    while (!done()) {
+      const TransferResult got = file.read_some(buffer);
+      if (got.count == 0) {
+        break;
+      }
+      take(std::span<const std::uint8_t>(buffer).first(got.count));
+      base_ += got.count;
     }
-    const TransferResult got = file.read_some(buffer);
-    if (got.count == 0) {
-      return places;
-    }
-    for (std::size_t i = 0; i < got.count; ++i, ++offset) {
-      const std::uint8_t byte = buffer[i];
-      while (places.wanted.size() < wanted.size() && wanted[places.wanted.size()] == offset) {
-        places.wanted.push_back(lines.place(offset));
+    return places_;
+  }
+
+ private:
+  enum class Look : std::uint8_t { kForEntry, kForLineEnd, kForText, kDone };
+
+  [[nodiscard]] bool done() const {
+    return places_.wanted.size() == wanted_.size() && look_ == Look::kDone;
+  }
+
+  void take(std::span<const std::uint8_t> chunk) {
+    const std::uint8_t* data = chunk.data();
+    std::size_t at = 0;
+    while (at < chunk.size() && !done()) {
+      if (look_ == Look::kForLineEnd || look_ == Look::kForText) {
+        // The first line end behind the 256th entry, then the first token
+        // character behind that line; or the mark that ends the text.
+        const bool text = look_ == Look::kForText;
+        const std::uint8_t* found =
+            std::find_if(data + at, data + chunk.size(), [text](std::uint8_t b) {
+              return b == kEndOfFileMark || (text ? b > 0x20 : b == kCr || b == kLf);
+            });
+        const auto to = static_cast<std::size_t>(found - data);
+        count_lines(chunk, at, to);
+        at = to;
+        if (to == chunk.size()) {
+          break;
+        }
+        if (*found == kEndOfFileMark) {
+          look_ = Look::kDone;
+        } else if (text) {
+          places_.unread_from_line = line_;
+          look_ = Look::kDone;
+        } else {
+          count_lines(chunk, at, at + 1);
+          ++at;
+          look_ = Look::kForText;
+        }
+        continue;
       }
-      if (byte == kEndOfFileMark && look != Look::kBefore) {
-        return places;
+      // Up to the next offset wanted, or the end of the chunk.
+      std::size_t to = chunk.size();
+      if (places_.wanted.size() < wanted_.size()) {
+        to = static_cast<std::size_t>(
+            std::min<std::uint64_t>(to, wanted_[places_.wanted.size()] - base_));
       }
-      const bool line_end = lines.take(byte, offset);
-      if (last_entry && look == Look::kBefore && offset >= *last_entry) {
-        look = Look::kForLineEnd;
-      }
-      if (look == Look::kForLineEnd && line_end) {
-        look = Look::kForText;
-      } else if (look == Look::kForText && byte > 0x20) {
-        places.unread_from_line = lines.line();
-        return places;
+      count_lines(chunk, at, to);
+      at = to;
+      while (places_.wanted.size() < wanted_.size() &&
+             wanted_[places_.wanted.size()] == base_ + at) {
+        places_.wanted.push_back({line_, base_ + at - line_start_ + 1});
+        if (look_ == Look::kForEntry && *last_entry_ == base_ + at) {
+          look_ = Look::kForLineEnd;
+        }
       }
     }
   }
-}
+
+  // Counts the line ends among bytes [from, to) of the chunk.
+  void count_lines(std::span<const std::uint8_t> chunk, std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; ++i) {
+      const std::uint8_t byte = chunk[i];
+      if (byte > kCr) {
+        continue;
+      }
+      const std::uint64_t offset = base_ + i;
+      if (byte == kCr) {
+        ++line_;
+        line_start_ = offset + 1;
+        last_cr_ = offset;
+      } else if (byte == kLf) {
+        // The LF of a CR LF ends the same line.
+        if (!last_cr_ || *last_cr_ + 1 != offset) {
+          ++line_;
+        }
+        line_start_ = offset + 1;
+      }
+    }
+  }
+
+  const std::vector<std::uint64_t>& wanted_;
+  std::optional<std::uint64_t> last_entry_;
+  Look look_;
+  Places places_;
+  std::uint64_t base_ = 0;  // the offset of the chunk's first byte
+  std::uint64_t line_ = 1;
+  std::uint64_t line_start_ = 0;
+  std::optional<std::uint64_t> last_cr_;
+};
 
 }  // namespace
 
@@ -167,7 +209,7 @@ TableFacts table_facts(const Folder& folder, std::string_view name) {
   if (again.way != OpenOutcome::Way::kOpened) {
     return facts;
   }
-  const Places places = find_places(again.file, wanted, last_entry);
+  const Places places = PlaceFinder(wanted, last_entry).find(again.file);
   const auto place_of = [&](std::uint64_t offset) -> std::optional<TextPlace> {
     const auto at = std::ranges::find(wanted, offset);
     const auto index = static_cast<std::size_t>(at - wanted.begin());
