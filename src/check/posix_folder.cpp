@@ -361,7 +361,8 @@ CreatePrediction Folder::predict_create(std::string_view name,
     if (!distinct.name.empty() && same_place(r, resolve(fd_, distinct.name))) {
       return {Way::kRefused,
               code::kAccessDenied,
-              "a link to the missing " + std::string(distinct.name),
+              r.links > 0 ? "a link to the missing " + std::string(distinct.name)
+                          : "where the link " + std::string(distinct.name) + " leads",
               {}};
     }
     if (r.links == 0) {
