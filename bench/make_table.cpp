@@ -1,5 +1,6 @@
 // Writes a generated translation table file: make_table SHAPE BYTES FILE,
-// SHAPE one of the names in table_shapes.cpp.
+// SHAPE one of the names in table_shapes.cpp; make_table --list prints
+// the names, one a line.
 
 #include <cstdio>
 #include <cstdlib>
@@ -10,8 +11,14 @@
 
 int main(int argc, char** argv) {
   using namespace cnfconv::bench;
+  if (argc == 2 && std::string_view(argv[1]) == "--list") {
+    for (const Shape shape : kShapes) {
+      std::printf("%.*s\n", static_cast<int>(shape_name(shape).size()), shape_name(shape).data());
+    }
+    return 0;
+  }
   if (argc != 4) {
-    (void)std::fputs("usage: make_table SHAPE BYTES FILE\n", stderr);
+    (void)std::fputs("usage: make_table SHAPE BYTES FILE | make_table --list\n", stderr);
     return 2;
   }
   for (const Shape shape : kShapes) {

@@ -30,9 +30,6 @@ class OneFile final : public FileSystem {
   OpenResult create(std::string_view, const DistinctFrom&) override {
     return {-1, code::kAccessDenied};
   }
-  TransferResult read(FileHandle file, std::span<std::uint8_t> buffer) override {
-    return files_.read(file, buffer);
-  }
   TransferResult read_some(FileHandle file, std::span<std::uint8_t> buffer) override {
     return files_.read_some(file, buffer);
   }
@@ -71,9 +68,11 @@ int program_reader(const char* path) {
   TranslationTableFile table(files, session, buffer);
   CnfRecord31a record{};
   try {
-    table.OpenTranslationTableFile();
-    table.ReadTranslationTable(record);
-    table.CloseTranslationTableFile();
+    if (!table.open()) {
+      return 1;
+    }
+    table.read(record);
+    table.close();
   } catch (const RunEnded& ended) {
     return ended.status;
   }
@@ -93,7 +92,7 @@ int sized_reader(const char* path, std::size_t size) {
   FileByteSource source(files, opened.handle);
   TextReader reader(source, std::span(g_buffer).first(size));
   std::array<std::uint8_t, kTranslateTableSize> entries{};
-  const FailureCode failure = ReadTranslationTable(reader, entries);
+  const FailureCode failure = read_translation_table(reader, entries);
   (void)files.close(opened.handle);
   return failure;
 }

@@ -1,15 +1,19 @@
 #!/usr/bin/env bash
 # Measures the program against everyday tools on this machine, each pair
 # side by side in the same run, alternating, medians:
-#   1. reading a 256 MiB translation table (two shapes) against `wc -l`;
+#   1. reading a translation table of each shape (bench/table_shapes.h),
+#      1 MiB and 256 MiB, against `wc -l` on the same file;
 #   2. a whole release 3.0-3.1 conversion against `cp` of the same file;
 #   3. the peak resident memory of a release 2.0-2.3 conversion with a
 #      1 KiB and with a 256 MiB translation table;
-# then the in-process reader benchmarks.  Timings vary with the machine
-# and its load: this is not a test and does not run in CI.
+# then the reader in-process on the same shapes and sizes, against what
+# `wc -l` does with the same bytes in memory and against the `wc -l`
+# figures of 1.  Timings vary with the machine and its load: this
+# is not a test and does not run in CI.
 #
 #   bench/run.sh [BUILD_DIR]      (default build-bench, configured here)
-# Environment: READ_REPS (21), RUN_REPS (301), RSS_REPS (5),
+# Environment: READ_REPS (21), RUN_REPS (301), RSS_REPS (5), BENCH_REPS (9),
+# PIN=CPUS to run everything timed under `taskset -c CPUS`,
 # INPROCESS=0 to skip the in-process benchmarks, SWEEP=1 to time the
 # reader through buffers of 4 KiB to 1 MiB as well.
 set -euo pipefail
@@ -19,40 +23,48 @@ build=${1:-build-bench}
 read_reps=${READ_REPS:-21}
 run_reps=${RUN_REPS:-301}
 rss_reps=${RSS_REPS:-5}
+bench_reps=${BENCH_REPS:-9}
+pin=()
+[ -z "${PIN:-}" ] || pin=(taskset -c "$PIN")
 
 [ -x /usr/bin/time ] || { echo "needs /usr/bin/time (apt-get install time)" >&2; exit 1; }
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DCNFCONV_BENCH=ON >/dev/null
-cmake --build "$build" -j2 --target cnfconv cnfconv_table_bench cnfconv_make_table \
+cmake --build "$build" -j"$(nproc)" --target cnfconv cnfconv_table_bench cnfconv_make_table \
   cnfconv_read_table_file cnfconv_proc_compare >/dev/null
 bin=$root/$build
-compare=$bin/bench/cnfconv_proc_compare
+compare=("${pin[@]}" "$bin/bench/cnfconv_proc_compare")
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
-echo "cnfconv benchmarks, $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores, $(uname -m)"
+echo "cnfconv benchmarks, $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores, $(uname -m)${PIN:+, pinned to CPU $PIN}"
 echo
 
-echo "== reading a 256 MiB translation table: the reader (buffer $(grep -o 'kTranslationBufferSize = [^;]*' src/conversion/translation_table.h | cut -d= -f2- | xargs)) against wc -l"
-mib=$((256 << 20))
-for shape in number_then_blanks blanks_then_number; do
-  file=$scratch/$shape.XLT
-  "$bin/bench/cnfconv_make_table" "$shape" "$mib" "$file"
-  cat "$file" >/dev/null  # both read it from the page cache
-  read -r reader wc ratio < <("$compare" --reps "$read_reps" -- \
-    "$bin/bench/cnfconv_read_table_file" "$file" -- wc -l "$file")
-  awk -v s="$shape" -v r="$reader" -v w="$wc" -v m="$mib" 'BEGIN {
-    printf "%-20s reader %7.0f us %6.2f GiB/s   wc -l %7.0f us %6.2f GiB/s   reader/wc-l throughput %.2f (target >= 0.5)\n",
-      s, r, m / r / 1073.741824, w, m / w / 1073.741824, w / r }'
-  if [ "${SWEEP:-0}" != 0 ]; then
-    for size in 4096 16384 32768 65536 131072 262144 1048576; do
-      read -r reader wc ratio < <("$compare" --reps "$read_reps" -- \
-        "$bin/bench/cnfconv_read_table_file" "$file" "$size" -- wc -l "$file")
-      awk -v s="$size" -v r="$reader" -v w="$wc" 'BEGIN {
-        printf "  through a buffer of %7d bytes: reader %7.0f us   wc -l %7.0f us   reader/wc-l throughput %.2f\n", s, r, w, w / r }'
-    done
-  fi
-  rm -f "$file"
+buffer=$(grep -o 'kTranslationBufferSize = [^;]*' src/conversion/translation_table.h | cut -d= -f2- | xargs)
+echo "== reading a translation table: the reader (buffer $buffer) against wc -l, medians of $read_reps alternating runs"
+printf '%-13s %6s  %9s %9s  %9s %9s  %s\n' shape size 'reader us' 'MB/s' 'wc -l us' 'MB/s' 'reader/wc-l throughput (target >= 0.8)'
+declare -A wc_rate  # shape/size: the MB/s of wc -l, for the in-process figures
+for size in 1MiB 256MiB; do
+  bytes=$(( ${size%MiB} << 20 ))
+  for shape in $("$bin/bench/cnfconv_make_table" --list); do
+    file=$scratch/$shape.XLT
+    "$bin/bench/cnfconv_make_table" "$shape" "$bytes" "$file"
+    cat "$file" >/dev/null  # both read it from the page cache
+    read -r reader wc ratio < <("${compare[@]}" --reps "$read_reps" -- \
+      "$bin/bench/cnfconv_read_table_file" "$file" -- wc -l "$file")
+    wc_rate[$shape/$size]=$(awk -v w="$wc" -v b="$bytes" 'BEGIN { print b / w }')
+    awk -v s="$shape" -v z="$size" -v r="$reader" -v w="$wc" -v b="$bytes" 'BEGIN {
+      printf "%-13s %6s  %9.0f %9.0f  %9.0f %9.0f  %.2f\n", s, z, r, b / r, w, b / w, w / r }'
+    if [ "${SWEEP:-0}" != 0 ] && [ "$size" = 256MiB ]; then
+      for buffer_bytes in 4096 16384 32768 65536 131072 262144 1048576; do
+        read -r reader wc ratio < <("${compare[@]}" --reps "$read_reps" -- \
+          "$bin/bench/cnfconv_read_table_file" "$file" "$buffer_bytes" -- wc -l "$file")
+        awk -v s="$buffer_bytes" -v r="$reader" -v w="$wc" 'BEGIN {
+          printf "  through a buffer of %7d bytes: reader %7.0f us   wc -l %7.0f us   reader/wc-l throughput %.2f\n", s, r, w, w / r }'
+      done
+    fi
+    rm -f "$file"
+  done
 done
 echo
 
@@ -61,7 +73,7 @@ run=$scratch/run
 mkdir "$run"
 cp samples/3.1/BRAXEL.CNF "$run/"
 printf 2 >"$scratch/key2"
-read -r conv cp_us ratio < <("$compare" --reps "$run_reps" --stdin "$scratch/key2" --dir "$run" -- \
+read -r conv cp_us ratio < <("${compare[@]}" --reps "$run_reps" --stdin "$scratch/key2" --dir "$run" -- \
   "$bin/cnfconv" -- cp BRAXEL.CNF NEW.CNF)
 # The last run was cp's: one more of the program, to see that it converts.
 (cd "$run" && setsid -w "$bin/cnfconv" <"$scratch/key2" >/dev/null 2>&1)
@@ -75,7 +87,7 @@ peak() {  # peak TABLE_BYTES: the median peak RSS in KiB
   local dir=$scratch/rss$1 i
   mkdir "$dir"
   cp samples/2.3/BRAXEL.CNF "$dir/"
-  "$bin/bench/cnfconv_make_table" number_then_blanks "$1" "$dir/BRAXEL.XLT"
+  "$bin/bench/cnfconv_make_table" spaces "$1" "$dir/BRAXEL.XLT"
   for ((i = 0; i < rss_reps; i++)); do
     (cd "$dir" && setsid -w /usr/bin/time -f '%M' -o "$dir/rss" "$bin/cnfconv" <"$scratch/key1" >/dev/null 2>&1)
     cat "$dir/rss"
@@ -83,12 +95,29 @@ peak() {  # peak TABLE_BYTES: the median peak RSS in KiB
   rm -rf "$dir"
 }
 small=$(peak 1024)
-large=$(peak "$mib")
+large=$(peak $((256 << 20)))
 printf "1 KiB table %6d KiB   256 MiB table %6d KiB   difference %d KiB (target <= 256)\n" \
   "$small" "$large" $((large - small))
 
 if [ "${INPROCESS:-1}" != 0 ]; then
   echo
-  echo "== the reader in-process, tables in memory"
-  "$bin/bench/cnfconv_table_bench" --benchmark_min_time=0.2 2>/dev/null
+  echo "== the reader in-process, tables in memory, against the work of wc -l on them in memory (its"
+  echo "   reads of 16320 bytes, its count of LF) and against wc -l itself above;"
+  echo "   medians of $bench_reps interleaved repetitions"
+  "${pin[@]}" "$bin/bench/cnfconv_table_bench" --benchmark_filter='/(1|256)MiB$' \
+    --benchmark_min_time=0.2 --benchmark_repetitions="$bench_reps" \
+    --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true \
+    --benchmark_out="$scratch/inprocess.csv" --benchmark_out_format=csv >/dev/null 2>&1
+  printf '%-13s %6s  %11s %11s %6s  %9s %s\n' shape size 'reader MB/s' 'wc_l MB/s' ratio \
+    'wc -l MB/s' 'reader/wc-l throughput (target >= 0.8)'
+  rate() {  # rate BENCHMARK: its median MB/s
+    awk -F, -v n="\"$1_median\"" '$1 == n { print $6 / 1e6 }' "$scratch/inprocess.csv"
+  }
+  for size in 1MiB 256MiB; do
+    for shape in $("$bin/bench/cnfconv_make_table" --list); do
+      awk -v s="$shape" -v z="$size" -v r="$(rate "read_table/$shape/$size")" \
+        -v m="$(rate "wc_l/$shape/$size")" -v w="${wc_rate[$shape/$size]}" 'BEGIN {
+        printf "%-13s %6s  %11.0f %11.0f %6.2f  %9.0f %.2f\n", s, z, r, m, r / m, w, r / w }'
+    done
+  done
 fi

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "support/expected_run.h"
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -59,29 +61,15 @@ std::string translation_table() {
   return t;
 }
 
-Bytes expected_new(const Bytes& old, bool from20) {
-  Bytes n(3072, 0);
-  const std::size_t span = from20 ? 1060 : 1729;
-  std::copy(old.begin(), old.begin() + static_cast<std::ptrdiff_t>(span), n.begin());
-  const std::size_t v = old.size() - 5;
-  const std::uint8_t length = std::min<std::uint8_t>(old[v], 4);
-  n[3067] = length;
-  for (std::size_t i = 0; i < length; ++i) {
-    n[3068 + i] = old[v + 1 + i];
-  }
-  if (from20) {
-    for (std::size_t i = 1461; i <= 1470; ++i) {
-      n[i] = 0x20;
-    }
-    for (int i = 0; i < 256; ++i) {
-      n[1473 + static_cast<std::size_t>(i)] =
-          static_cast<std::uint8_t>((i >= 'a' && i <= 'z') ? i - 32 : i);
-    }
-  }
+// The table's entries as the reader must give them: lower case folded
+// onto upper case, every other byte itself.
+std::array<std::uint8_t, 256> table_entries() {
+  std::array<std::uint8_t, 256> entries{};
   for (int i = 0; i < 256; ++i) {
-    n[1805 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i);
+    entries[static_cast<std::size_t>(i)] =
+        static_cast<std::uint8_t>((i >= 'a' && i <= 'z') ? i - 32 : i);
   }
-  return n;
+  return entries;
 }
 
 void write_file(const std::filesystem::path& path, const Bytes& bytes) {
@@ -105,10 +93,12 @@ int main(int argc, char** argv) {
   const std::string table = translation_table();
   write_file(root / "2.3" / "BRAXEL.CNF", old23);
   write_file(root / "2.3" / "BRAXEL.XLT", Bytes(table.begin(), table.end()));
-  write_file(root / "2.3" / "expected-NEW.CNF", expected_new(old23, true));
+  write_file(root / "2.3" / "expected-NEW.CNF",
+             cnfconv::testing::expected_new_record('1', old23, table_entries()));
 
   const Bytes old31 = configuration(2048, "3.1");
   write_file(root / "3.1" / "BRAXEL.CNF", old31);
-  write_file(root / "3.1" / "expected-NEW.CNF", expected_new(old31, false));
+  write_file(root / "3.1" / "expected-NEW.CNF",
+             cnfconv::testing::expected_new_record('2', old31, table_entries()));
   return 0;
 }

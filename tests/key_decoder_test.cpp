@@ -13,6 +13,26 @@ std::span<const std::uint8_t> bytes(const std::string& s) {
   return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
 }
 
+// Where the stage table ends the sequence ESC + `behind`: how many bytes it
+// takes, ESC included, and whether its last byte completed it.
+struct Scan {
+  std::size_t length;
+  bool complete;
+};
+
+Scan scan(const std::string& behind) {
+  Stage stage = Stage::kEscape;
+  for (std::size_t i = 0; i < behind.size(); ++i) {
+    const Advance next = advance(stage, static_cast<std::uint8_t>(behind[i]));
+    if (next.step == Step::kMore) {
+      stage = next.stage;
+    } else {
+      return {next.step == Step::kComplete ? i + 2 : i + 1, next.step == Step::kComplete};
+    }
+  }
+  return {behind.size() + 1, false};
+}
+
 struct KeyCase {
   std::string sequence;  // behind the ESC
   Kind kind;
@@ -20,7 +40,7 @@ struct KeyCase {
   std::uint8_t scan;
 };
 
-TEST(DecodeEscape, CompleteSequences) {
+TEST(KeyDecoder, SequencesFollowedByMoreBytes) {
   const KeyCase cases[] = {
       // The keys the menu answers to.
       {"[6~", Kind::kScanCode, 4, 0x51},     // PgDn
@@ -59,47 +79,77 @@ TEST(DecodeEscape, CompleteSequences) {
       {"0", Kind::kScanCode, 2, 0x81},
       {"=", Kind::kScanCode, 2, 0x83},
       // No key of the PC keyboard: dropped whole.
-      {"[99~", Kind::kUnknown, 5, 0},
-      {"[1;6A", Kind::kUnknown, 6, 0},  // Ctrl+Shift+Up
-      {"[200~", Kind::kUnknown, 6, 0},
-      {"[?1;2c", Kind::kUnknown, 7, 0},
-      {"!", Kind::kUnknown, 2, 0},
-      {"[[Z", Kind::kUnknown, 4, 0},
-      // ESC before a control byte is the Esc key; the byte is a key itself.
-      {"\x1b", Kind::kLoneEscape, 1, 0},
-      {"\r", Kind::kLoneEscape, 1, 0},
-      {"\xe9", Kind::kLoneEscape, 1, 0},
+      {"[99~", Kind::kNone, 5, 0},
+      {"[1;6A", Kind::kNone, 6, 0},  // Ctrl+Shift+Up
+      {"[200~", Kind::kNone, 6, 0},
+      {"[?1;2c", Kind::kNone, 7, 0},   // a terminal's device attributes
+      {"[12;40R", Kind::kNone, 8, 0},  // a cursor position report
+      {"[2 q", Kind::kNone, 5, 0},     // intermediate bytes
+      {"[0000000000000006~", Kind::kNone, 19, 0},
+      {"O1;2;3;4;5;6;7;8P", Kind::kNone, 18, 0},
+      {"!", Kind::kNone, 2, 0},
+      {"\\", Kind::kNone, 2, 0},
+      {"[[Z", Kind::kNone, 4, 0},
+      // Control strings, up to ST or BEL, whatever they hold.
+      {"]11;rgb:0000/0000/0000\x1b\\", Kind::kNone, 25, 0},
+      {"]0;title 12\x07", Kind::kNone, 13, 0},
+      {"P1$r0m\x1b\\", Kind::kNone, 9, 0},
+      {"_Gi=1;OK\x1b\\", Kind::kNone, 11, 0},
+      {"^12\x1b\\", Kind::kNone, 6, 0},
+      {"X1\xc3\x9c\r2\x07", Kind::kNone, 8, 0},
+      // ESC before a control byte, a space or a high byte is the Esc key;
+      // the byte is a key itself.
+      {"\x1b", Kind::kEscape, 1, 0},
+      {"\r", Kind::kEscape, 1, 0},
+      {" ", Kind::kEscape, 1, 0},
+      {"\xe9", Kind::kEscape, 1, 0},
+      // A byte that a begun sequence cannot take ends it before that byte.
+      {"[2\x01", Kind::kNone, 3, 0},
+      {"[ 1", Kind::kNone, 3, 0},
+      {"O\r", Kind::kScanCode, 2, 0x18},  // Alt+Shift+O, then Enter
   };
   for (const KeyCase& c : cases) {
-    const EscapeKey k = decode_escape(bytes("\x1b" + c.sequence + "xyz"), false);
+    const std::string sequence = "\x1b" + c.sequence;
+    const Scan s = scan(c.sequence + "xyz");
+    EXPECT_EQ(s.length, c.length) << c.sequence;
+    const EscapeKey k = key_of(bytes(sequence).first(s.length), s.complete);
     EXPECT_EQ(k.kind, c.kind) << c.sequence;
-    EXPECT_EQ(k.length, c.length) << c.sequence;
     EXPECT_EQ(k.scan, c.scan) << c.sequence;
   }
 }
 
-TEST(DecodeEscape, BegunSequencesWaitForMore) {
-  for (const std::string s : {"", "[", "[2", "[21;", "[21;3", "O", "[[", "[1;5"}) {
-    EXPECT_EQ(decode_escape(bytes("\x1b" + s), false).kind, Kind::kNeedMore) << s;
+TEST(KeyDecoder, BegunSequencesTakeMore) {
+  for (const std::string s : {"", "[", "[2", "[21;", "[21;3", "O", "[[", "[1;5", "[ ", "]", "]11;",
+                              "P1$", "]0;\x1b", "X\xff\x01"}) {
+    const Scan sc = scan(s);
+    EXPECT_FALSE(sc.complete) << s;
+    EXPECT_EQ(sc.length, s.size() + 1) << s;
   }
 }
 
-TEST(DecodeEscape, CutShortIsJudgedAsItStands) {
-  EXPECT_EQ(decode_escape(bytes("\x1b"), true).kind, Kind::kLoneEscape);
-  const EscapeKey alt_o = decode_escape(bytes("\x1bO"), true);
-  EXPECT_EQ(alt_o.kind, Kind::kScanCode);
-  EXPECT_EQ(alt_o.scan, 0x18);
-  for (const std::string s : {"[", "[2", "[[", "[21;3"}) {
-    const EscapeKey k = decode_escape(bytes("\x1b" + s), true);
-    EXPECT_EQ(k.kind, Kind::kUnknown) << s;
-    EXPECT_EQ(k.length, s.size() + 1) << s;
+TEST(KeyDecoder, ASequenceCutShortIsJudgedAsItStands) {
+  struct Case {
+    std::string sequence;  // behind the ESC
+    Kind kind;
+    std::uint8_t scan;
+  };
+  const Case cases[] = {
+      {"", Kind::kEscape, 0},       {"O", Kind::kScanCode, 0x18},  // Alt+Shift+O
+      {"P", Kind::kScanCode, 0x19}, {"X", Kind::kScanCode, 0x2D},  // Alt+Shift+P, X
+      {"[", Kind::kNone, 0},        {"]", Kind::kNone, 0},        {"[2", Kind::kNone, 0},
+      {"[[", Kind::kNone, 0},       {"[21;3", Kind::kNone, 0},    {"]11;rgb", Kind::kNone, 0},
+  };
+  for (const Case& c : cases) {
+    const EscapeKey k = key_of(bytes("\x1b" + c.sequence), false);
+    EXPECT_EQ(k.kind, c.kind) << c.sequence;
+    EXPECT_EQ(k.scan, c.scan) << c.sequence;
   }
 }
 
-TEST(DecodeEscape, ABrokenSequenceDropsWhatCameAndLeavesTheRest) {
-  const EscapeKey k = decode_escape(bytes("\x1b[2\x01"), false);
-  EXPECT_EQ(k.kind, Kind::kUnknown);
-  EXPECT_EQ(k.length, 3U);
+TEST(KeyDecoder, AnEscapeInAControlStringThatIsNoStringTerminatorBeginsAgain) {
+  EXPECT_EQ(advance(Stage::kStringEscape, '[').step, Step::kEscapeAgain);
+  EXPECT_EQ(advance(Stage::kStringEscape, '\\').step, Step::kComplete);
+  EXPECT_EQ(advance(Stage::kString, 0x07).step, Step::kComplete);
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <numeric>
 #include <string>
 
+#include "conversion/conversion_choice.h"
+
 namespace cnfconv {
 namespace {
 
@@ -68,12 +70,25 @@ void expect_ranges(const Record& old, const CnfRecord31a& built,
   }
 }
 
+// The rows of the menu answers, by their keys.
+const ConversionChoice& release20 = *choice_for('1');
+const ConversionChoice& release30 = *choice_for('2');
+
+TEST(Choices, OldRecordSizesAndTheTableByKey) {
+  EXPECT_EQ(release20.record_size, 1368U);
+  EXPECT_EQ(release30.record_size, 2048U);
+  EXPECT_TRUE(release20.reads_table);
+  EXPECT_FALSE(release30.reads_table);
+  EXPECT_EQ(choice_for('3'), nullptr);
+  EXPECT_EQ(choice_for('Q'), nullptr);
+}
+
 TEST(Mapping, Release20SourceRangeByRange) {
   const auto old = patterned<CnfRecord20>();
   CnfRecord31a built;
   built.fill(0xAA);  // whatever the buffer held before
   zero_fill(built);
-  carry_over_span(old, built);
+  carry_over_span(old, release20.carry_over, built);
   version_carry_over(old, built);
   space_fill(built);
   auto table = input_translate_table(built);
@@ -89,7 +104,7 @@ TEST(Mapping, Release30SourceRangeByRange) {
   CnfRecord31a built;
   built.fill(0xAA);
   zero_fill(built);
-  carry_over_span(old, built);
+  carry_over_span(old, release30.carry_over, built);
   version_carry_over(old, built);
   output_translate_table(built);
   expect_ranges(old, built, kFrom30);
@@ -109,6 +124,8 @@ struct VersionCase {
   std::uint8_t length;
   std::size_t stored;
 };
+
+void PrintTo(const VersionCase& c, std::ostream* os) { *os << "length byte " << int{c.length}; }
 
 class VersionCarryOver : public ::testing::TestWithParam<VersionCase> {};
 

@@ -157,7 +157,7 @@ TEST_F(Run, RejectedKeysLeaveNoTrace) {
   // '3', '0', Enter, Esc, space, Ctrl+C, Ctrl+Z, letters, high bytes, and
   // keys without a character code other than Alt+N, Alt+M, PgDn, Alt+F10.
   const std::string rejected = std::string(
-                                   "30\r\x1b \x03\x1a"
+                                   "30\r\x1b \x03\x1a\x7f"
                                    "axZ\xe1\xf1") +
                                std::string("\0\x3b\0\x48\0\x50", 6);
   EXPECT_EQ(run(rejected + "1"), 0);
@@ -307,6 +307,11 @@ std::vector<FailureCase> failure_cases() {
                    [](Fs& f) { f.add_file("BRAXEL.XLT", text_bytes("1\r\n2\r\n65A\r\n")); }, 106,
                    "Moving Translate Table to NEW.CNF", "Runtime error 106 at 0003:0001.\r\n",
                    Left::kSized});
+  // A code above 255 from the system reaches the status and the report by
+  // its low 8 bits.
+  cases.push_back({"CodeAbove255", '2',
+                   [](Fs& f) { f.inject(fault(Op::kRead, "BRAXEL.CNF", 0x134)); }, 0x34,
+                   "Creating NEW.CNF", "Runtime error 052 at 0001:000E.\r\n", Left::kSized});
   cases.push_back(
       {"TableReadFails", '1', [](Fs& f) { f.inject(fault(Op::kRead, "BRAXEL.XLT", 161)); }, 161,
        "Moving Translate Table to NEW.CNF", "Runtime error 161 at 0003:0001.\r\n", Left::kSized});

@@ -20,7 +20,7 @@ struct ParseCase {
   std::optional<std::int32_t> value;
 };
 
-TEST(ParseTextNumber, Forms) {
+TEST(parse_text_number, Forms) {
   const ParseCase cases[] = {
       {"0", 0},
       {"007", 7},
@@ -61,7 +61,7 @@ TEST(ParseTextNumber, Forms) {
       {"1\x80", std::nullopt},
   };
   for (const ParseCase& c : cases) {
-    EXPECT_EQ(ParseTextNumber(bytes(c.token)), c.value) << "token " << c.token;
+    EXPECT_EQ(parse_text_number(bytes(c.token)), c.value) << "token " << c.token;
   }
 }
 
@@ -107,7 +107,7 @@ Table read_table(ByteSource& source, std::size_t buffer_size) {
   TextReader reader(source, buffer);
   Table t;
   t.entries.fill(0xEE);  // so that an entry left unset shows
-  t.failure = ReadTranslationTable(reader, t.entries);
+  t.failure = read_translation_table(reader, t.entries);
   return t;
 }
 
@@ -163,6 +163,12 @@ const std::vector<ReaderCase>& reader_cases() {
       {"InvalidBehindMarkIgnored",
        "7\r\n\x1a"
        "bad\r\n",
+       {{0, 7}}},
+      // The mark ends the content for every later read: the lines behind
+      // it give nothing.
+      {"TwoLinesBehindTheMark",
+       "7\r\n\x1a\r\n"
+       "8\r\n9\r\n",
        {{0, 7}}},
       {"MarkInsideToken",
        "1\x1a"

@@ -6,10 +6,12 @@ holds a copy of a sample, presses its one key once the prompt is shown, and
 keeps what the screen showed (CR LF made LF, the start-up colour sequence
 taken out), the exit status and what became of NEW.CNF.
 
-  tools/transcripts.py [--program PATH] write   record into docs/transcripts/
-                                                and README.md's "How a run looks"
-  tools/transcripts.py [--program PATH] check   fail when either differs from
-                                                a fresh recording
+  tools/transcripts.py [--program PATH] write   record into README.md's
+                                                "How a run looks"
+  tools/transcripts.py [--program PATH] check   fail when it differs from a
+                                                fresh recording
+
+The README's section is the one record of the transcripts.
 
 Without --program the program is built first, in build-transcripts/.
 """
@@ -30,7 +32,6 @@ import time
 from doc_sections import replace_section
 
 TOP = pathlib.Path(__file__).resolve().parent.parent
-OUT_DIR = TOP / "docs" / "transcripts"
 README = TOP / "README.md"
 BEGIN, END = "<!-- transcripts:begin -->", "<!-- transcripts:end -->"
 
@@ -128,7 +129,8 @@ def build_program():
     build = TOP / "build-transcripts"
     subprocess.run(["cmake", "-S", str(TOP), "-B", str(build), "-DBUILD_TESTING=OFF",
                     "-DCMAKE_BUILD_TYPE=Release"], check=True, stdout=subprocess.DEVNULL)
-    subprocess.run(["cmake", "--build", str(build), "-j2", "--target", "cnfconv"],
+    jobs = str(os.cpu_count() or 2)
+    subprocess.run(["cmake", "--build", str(build), "-j", jobs, "--target", "cnfconv"],
                    check=True, stdout=subprocess.DEVNULL)
     return str(build / "cnfconv")
 
@@ -136,10 +138,8 @@ def build_program():
 def expected(program):
     """Every file as a fresh recording makes it: {path: text}."""
     transcripts = [record(program, sample, files, key) for _, sample, files, key, _ in PATHS]
-    wanted = {OUT_DIR / f"{name}.txt": text for (name, *_), text in zip(PATHS, transcripts)}
-    wanted[README] = replace_section(README.read_text(encoding="utf-8"), BEGIN, END,
-                                     readme_section(transcripts), "README.md")
-    return wanted
+    return {README: replace_section(README.read_text(encoding="utf-8"), BEGIN, END,
+                                    readme_section(transcripts), "README.md")}
 
 
 def main():

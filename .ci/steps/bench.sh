@@ -4,16 +4,13 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
-if [ ! -f /usr/include/benchmark/benchmark.h ]; then
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
-  apt-get install -y -qq --no-install-recommends libbenchmark-dev >/dev/null
-fi
+.ci/need-packages cmake ninja-build g++ libbenchmark-dev
 
-build=build-bench-ci
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DCNFCONV_BENCH=ON \
-  -DCNFCONV_WERROR=ON >/dev/null
-cmake --build "$build" -j2 --target cnfconv cnfconv_table_bench cnfconv_make_table \
+# The tree of the test preset, whose flags the benchmarks share: only the
+# benchmarks are new in it.
+build=build
+cmake --preset test -DCNFCONV_BENCH=ON >/dev/null
+cmake --build "$build" --target cnfconv cnfconv_table_bench cnfconv_make_table \
   cnfconv_read_table_file cnfconv_proc_compare
 
 "$build/bench/cnfconv_table_bench" --benchmark_filter='/1KiB$' --benchmark_min_time=0.01
@@ -21,7 +18,7 @@ cmake --build "$build" -j2 --target cnfconv cnfconv_table_bench cnfconv_make_tab
 # The helpers of bench/run.sh, once each on small files.
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-for shape in padded_lines number_then_blanks blanks_then_number long_token; do
+for shape in $("$build/bench/cnfconv_make_table" --list); do
   "$build/bench/cnfconv_make_table" "$shape" 1024 "$scratch/$shape.XLT"
   "$build/bench/cnfconv_read_table_file" "$scratch/$shape.XLT"
   "$build/bench/cnfconv_read_table_file" "$scratch/$shape.XLT" 7

@@ -6,14 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
-export DEBIAN_FRONTEND=noninteractive
-if ! command -v clang++ >/dev/null || ! clang++ -fsanitize=fuzzer -x c++ -o /dev/null - <<<'
-    #include <cstddef>
-    #include <cstdint>
-    extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t*, std::size_t) { return 0; }' 2>/dev/null; then
-  apt-get update -qq
-  apt-get install -y -qq --no-install-recommends clang libclang-rt-dev >/dev/null
-fi
+.ci/need-packages cmake ninja-build clang libclang-rt-dev
 
 # Warnings are errors in the gcc builds; clang's own extra ones are only
 # shown here, so that they cannot stop the fuzzing.
@@ -21,7 +14,7 @@ build=build-fuzz
 cmake -S . -B "$build" -DCNFCONV_FUZZ=ON -DBUILD_TESTING=OFF -DCNFCONV_WERROR=OFF \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all" >/dev/null
-cmake --build "$build" -j2 --target fuzz_table_reader fuzz_run
+cmake --build "$build" -j"$(nproc)" --target fuzz_table_reader fuzz_run
 
 seconds=${FUZZ_SECONDS:-60}
 scratch=$(mktemp -d)

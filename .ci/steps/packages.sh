@@ -11,12 +11,9 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 top=$PWD
 
-export DEBIAN_FRONTEND=noninteractive
-apt-get update -qq
 # devscripts for hardening-check; mandoc for its lint of the man page.
-apt-get install -y -qq --no-install-recommends \
-  cmake make g++ dpkg-dev file groff-base man-db gzip python3 lintian mandoc \
-  devscripts binutils >/dev/null
+.ci/need-packages cmake make g++ dpkg-dev file groff-base man-db gzip python3 lintian mandoc \
+  devscripts binutils
 
 fail() { echo "packages: $*" >&2; exit 1; }
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/cnfconv-packages.XXXXXX")
@@ -31,10 +28,11 @@ fi
 export SOURCE_DATE_EPOCH
 echo "SOURCE_DATE_EPOCH=$SOURCE_DATE_EPOCH ($(date -u -d "@$SOURCE_DATE_EPOCH" +%F))"
 
-build=$top/build-packages-docs
-cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON -DCNFCONV_WERROR=ON >/dev/null
-cmake --build "$build" -j2 --target cnfconv cnfconv_list_codes cnfconv_man cnfconv_changelog \
-  cnfcheck cnfcheck_man >/dev/null
+# The documentation tests run in the tree of the test preset, which the
+# test step of .ci/run has built already.
+build=$top/build
+[ -f "$build/CMakeCache.txt" ] || cmake --preset test >/dev/null
+cmake --build "$build" --target cnfconv cnfconv_list_codes cnfconv_man cnfcheck cnfcheck_man >/dev/null
 
 echo "--- documentation tests"
 (cd "$build" && CNFCONV_DOCS_STRICT=1 ctest -L docs --output-on-failure)
@@ -42,7 +40,7 @@ echo "--- documentation tests"
 # package_build SOURCE BUILD: the packages as the README makes them.
 package_build() {
   cmake -S "$1" -B "$2" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
-  cmake --build "$2" -j2 >/dev/null
+  cmake --build "$2" -j"$(nproc)" >/dev/null
   rm -f "$2"/cnfconv_*.deb "$2"/cnfconv-*.tar.gz
   (cd "$2" && cpack -G "DEB;TGZ" >/dev/null)
 }

@@ -4,14 +4,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
-export DEBIAN_FRONTEND=noninteractive
 step() { printf '\n--- windows: %s\n' "$*"; }
 
 step "packages"
-apt-get update -qq
 # googletest: GoogleTest's sources, built with the cross compiler.
-apt-get install -y -qq --no-install-recommends \
-  cmake make g++-mingw-w64-x86-64 wine wine64 googletest >/dev/null
+.ci/need-packages cmake ninja-build g++-mingw-w64-x86-64 wine wine64 googletest
 
 WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/cnfconv-wine.XXXXXX")
 export WINEPREFIX

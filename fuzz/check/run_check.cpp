@@ -5,12 +5,11 @@
 #include <optional>
 #include <vector>
 
-#include "conversion/dialogue.h"
-#include "conversion/records.h"
 #include "conversion/run.h"
 #include "failure_codes.h"
 #include "input_bytes.h"
 #include "screen_paths.h"
+#include "support/expected_run.h"
 #include "support/memory_files.h"
 #include "support/scripted_console.h"
 #include "table_reference.h"
@@ -22,14 +21,14 @@ namespace {
 using testing::Bytes;
 using Fs = testing::MemoryFileSystem;
 
-const std::string kOld(text::kOldFileName);
-const std::string kNew(text::kNewFileName);
-const std::string kTable(text::kTableFileName);
-const std::string kBreakLine = std::string(text::kBreak) + std::string(text::kLineEnd);
+using testing::kBreakLine;
+using testing::kCrLf;
+const std::string& kOld = testing::kOldName;
+const std::string& kNew = testing::kNewName;
+const std::string& kTable = testing::kTableName;
 
 constexpr std::size_t kKeysMax = 8;
-constexpr std::size_t kVersionAt20 = kVersion20.first;
-constexpr std::size_t kVersionAt30 = kVersion30.first;
+constexpr std::size_t kNewRecordSize = 3072;
 constexpr std::size_t kLengthMax = 4200;
 constexpr std::size_t kEarlierNewSize = 100;
 
@@ -115,8 +114,8 @@ Bytes decode_old_file(InputBytes& in) {
   for (std::size_t i = 0; i < length; ++i) {
     b[i] = static_cast<std::uint8_t>((i * 13 + 5) & 0xFF);
   }
-  for (const std::size_t at : {kVersionAt20, kVersionAt30}) {
-    const auto version = in.bytes(kVersionTextSize);
+  for (const std::size_t at : {testing::version_offset('1'), testing::version_offset('2')}) {
+    const auto version = in.bytes(5);
     for (std::size_t i = 0; i < version.size() && at + i < length; ++i) {
       b[at + i] = version[i];
     }
@@ -164,37 +163,17 @@ char menu_answer(const Case& c) {
 }
 
 // The version text a new record takes from an old file of the release.
-std::vector<std::uint8_t> version_text(const Case& c, char choice) {
-  const std::size_t at = choice == '1' ? kVersionAt20 : kVersionAt30;
+std::string version_text(const Case& c, char key) {
   const std::optional<Bytes> old = c.old_gives();
-  if (!old || old->size() < at + kVersionTextSize) {
-    return {};
-  }
-  const Bytes& b = *old;
-  const std::size_t n = std::min<std::size_t>(b[at], kVersionMaxChars);
-  return {b.begin() + static_cast<std::ptrdiff_t>(at + 1),
-          b.begin() + static_cast<std::ptrdiff_t>(at + 1 + n)};
+  return old ? testing::version_of(key, *old) : std::string();
 }
 
 // The record a completed run writes, worked out from the old files alone.
-Bytes expected_record(const Case& c, char choice) {
-  Bytes r(std::tuple_size_v<CnfRecord31a>, 0);
+Bytes expected_record(const Case& c, char key) {
   const Bytes old = c.old_gives().value_or(Bytes(kLengthMax, 0));
-  const std::size_t span = choice == '1' ? kCarryOver20.size() : kCarryOver30.size();
-  std::copy_n(old.begin(), span, r.begin());
-  if (choice == '1') {
-    std::fill_n(r.begin() + kSpaceFill.first, kSpaceFill.size(), 0x20);
-    const Bytes& t = c.table_bytes;
-    const ReferenceTable table = reference_table({t, t.size(), code::kNone}, 0);
-    std::copy(table.entries.begin(), table.entries.end(), r.begin() + kInputTranslateTable.first);
-  }
-  for (std::size_t i = 0; i < kTranslateTableSize; ++i) {
-    r[kOutputTranslateTable.first + i] = static_cast<std::uint8_t>(i);
-  }
-  const std::vector<std::uint8_t> version = version_text(c, choice);
-  r[kVersion31a.first] = static_cast<std::uint8_t>(version.size());
-  std::copy(version.begin(), version.end(), r.begin() + kVersion31a.first + 1);
-  return r;
+  const Bytes& t = c.table_bytes;
+  const ReferenceTable table = reference_table({t, t.size(), code::kNone}, 0);
+  return testing::expected_new_record(key, old, table.entries);
 }
 
 bool well_formed_report(const std::string& out, int status) {
@@ -308,11 +287,11 @@ void script_keys(const Case& c, testing::ScriptedConsole& console) {
 // whether a "^C" line must close it.
 std::string check_screen(const Case& c, const std::string& screen, int status) {
   const char answer = menu_answer(c);
-  const std::vector<std::uint8_t> version =
-      answer == '1' || answer == '2' ? version_text(c, answer) : std::vector<std::uint8_t>{};
-  std::vector<std::vector<std::string>> paths = {run_writes(answer, version)};
+  const std::string version =
+      answer == '1' || answer == '2' ? version_text(c, answer) : std::string();
+  std::vector<std::vector<std::string>> paths = {testing::run_writes(answer, version)};
   if (answer == '1') {
-    paths.push_back(aborted_writes(version));
+    paths.push_back(testing::aborted_writes(version));
   }
   const bool by_break = status == 255;
   if (by_break && !screen.ends_with(kBreakLine)) {
@@ -370,7 +349,7 @@ std::string check_outcome(const Case& c, const Fs& files, const OldFiles& before
   if (std::string s = check_screen(c, console.screen(), status); !s.empty()) {
     return s;
   }
-  if (is_failure_code(status) && !console.screen().ends_with(text::kLineEnd)) {
+  if (is_failure_code(status) && !console.screen().ends_with(kCrLf)) {
     return "the report does not start on a line of its own";
   }
   if (is_failure_code(status)) {
@@ -383,7 +362,7 @@ std::string check_outcome(const Case& c, const Fs& files, const OldFiles& before
   const char answer = menu_answer(c);
   if (status == 0 && answer != 'Q') {
     const bool table_faulted = c.fault && c.fault->name == kTable;
-    if (!watched.new_write() || watched.new_write()->count != std::tuple_size_v<CnfRecord31a> ||
+    if (!watched.new_write() || watched.new_write()->count != kNewRecordSize ||
         watched.new_write()->failure != code::kNone) {
       return "status 0 without a complete write";
     }

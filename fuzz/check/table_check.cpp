@@ -111,7 +111,7 @@ std::string check_table_reader(std::span<const std::uint8_t> input) {
     TextReader reader(source, buffer);
     std::array<std::uint8_t, kTranslateTableSize> entries{};
     entries.fill(kUnset);
-    const FailureCode got = ReadTranslationTable(reader, entries);
+    const FailureCode got = read_translation_table(reader, entries);
     if (got != want.failure) {
       return where + "failure " + std::to_string(got) + ", not " + std::to_string(want.failure);
     }

@@ -6,7 +6,6 @@
 #include <span>
 
 #include "conversion/failure_code.h"
-#include "conversion/records.h"
 
 namespace cnfconv::fuzz {
 
@@ -23,7 +22,7 @@ inline constexpr bool kLoneLfEndsLine = true;
 
 struct ReferenceTable {
   // Entries the reading stored; `unset` where it stopped before them.
-  std::array<std::uint8_t, kTranslateTableSize> entries{};
+  std::array<std::uint8_t, 256> entries{};
   FailureCode failure = code::kNone;
   // The furthest offset the reading had to look at: a byte, the physical
   // end or the failing read.

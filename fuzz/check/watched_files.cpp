@@ -2,15 +2,15 @@
 
 #include <utility>
 
-#include "conversion/dialogue.h"
-#include "conversion/records.h"
+#include "support/expected_run.h"
 
 namespace cnfconv::fuzz {
 namespace {
 
-const std::string kOld(text::kOldFileName);
-const std::string kNew(text::kNewFileName);
-const std::string kTable(text::kTableFileName);
+const std::string& kOld = testing::kOldName;
+const std::string& kNew = testing::kNewName;
+const std::string& kTable = testing::kTableName;
+constexpr std::size_t kNewRecordSize = 3072;
 
 }  // namespace
 
@@ -99,10 +99,6 @@ bool WatchedFiles::readable(FileHandle file) {
   return name.has_value();
 }
 
-TransferResult WatchedFiles::read(FileHandle file, std::span<std::uint8_t> buffer) {
-  return readable(file) ? files_.read(file, buffer) : TransferResult{0, code::kAccessDenied};
-}
-
 TransferResult WatchedFiles::read_some(FileHandle file, std::span<std::uint8_t> buffer) {
   return readable(file) ? files_.read_some(file, buffer) : TransferResult{0, code::kAccessDenied};
 }
@@ -120,7 +116,7 @@ TransferResult WatchedFiles::write(FileHandle file, std::span<const std::uint8_t
   if (new_write_) {
     fail("second write of NEW.CNF");
   }
-  if (bytes.size() != std::tuple_size_v<CnfRecord31a>) {
+  if (bytes.size() != kNewRecordSize) {
     fail("write of " + std::to_string(bytes.size()) + " bytes to NEW.CNF");
   }
   const TransferResult written = files_.write(file, bytes);

@@ -12,8 +12,6 @@
 namespace cnfconv::check {
 namespace {
 
-constexpr std::array<char, 2> kKeys = {'1', '2'};
-
 std::string without_line_end(std::string line) {
   while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) {
     line.pop_back();
@@ -53,17 +51,17 @@ KeyOutcome run_key(const Folder& folder, char key) {
 // The version text each key would carry over, by the run's own step, from
 // the first bytes of a regular old file.
 void read_versions(const Folder& folder, OldFile& cnf) {
-  cnf.whole_record = {cnf.facts.size >= kRecord20Size, cnf.facts.size >= kRecord30Size};
-  if (cnf.facts.size == kRecord20Size) {
-    cnf.key = '1';
-  } else if (cnf.facts.size == kRecord30Size) {
-    cnf.key = '2';
+  for (std::size_t i = 0; i < kConversionChoices.size(); ++i) {
+    cnf.whole_record[i] = cnf.facts.size >= kConversionChoices[i].record_size;
+    if (cnf.facts.size == kConversionChoices[i].record_size) {
+      cnf.key = kConversionChoices[i].key;
+    }
   }
   OpenOutcome opened = folder.open_read(text::kOldFileName);
   if (opened.way != OpenOutcome::Way::kOpened) {
     return;
   }
-  std::vector<std::uint8_t> head(kRecord30Size);
+  std::vector<std::uint8_t> head(kMaxOldRecordSize);
   std::size_t got = 0;
   while (got < head.size()) {
     const TransferResult part = opened.file.read_some(std::span(head).subspan(got));
@@ -73,19 +71,27 @@ void read_versions(const Folder& folder, OldFile& cnf) {
     got += part.count;
   }
   CnfRecord31a target{};
-  if (got >= kRecord20Size) {
-    CnfRecord20 old{};
-    std::copy_n(head.begin(), old.size(), old.begin());
-    cnf.version[0] = glyphs(version_carry_over(old, target), false);
-  }
-  if (got >= kRecord30Size) {
-    CnfRecord30 old{};
-    std::copy_n(head.begin(), old.size(), old.begin());
-    cnf.version[1] = glyphs(version_carry_over(old, target), false);
+  for (std::size_t i = 0; i < kConversionChoices.size(); ++i) {
+    const std::size_t size = kConversionChoices[i].record_size;
+    if (got >= size) {
+      cnf.version[i] = glyphs(version_carry_over(std::span(head).first(size), target), false);
+    }
   }
 }
 
 }  // namespace
+
+std::string_view releases_of(const ConversionChoice& choice) {
+  constexpr std::string_view kVersion = "Version ";
+  constexpr std::string_view kTo = "  to";
+  const std::string_view line = choice.menu_line;
+  const std::size_t from = line.find(kVersion);
+  if (from == std::string_view::npos) {
+    return {};
+  }
+  const std::string_view rest = line.substr(from + kVersion.size());
+  return rest.substr(0, rest.find(kTo));
+}
 
 FolderReport check_folder(const std::string& path) {
   FolderReport report;
@@ -114,11 +120,11 @@ FolderReport check_folder(const std::string& path) {
     report.new_cnf.create =
         files.predict(text::kNewFileName, DistinctFrom{old_file, text::kTableFileName});
   }
-  for (std::size_t i = 0; i < kKeys.size(); ++i) {
-    report.keys[i] = run_key(folder, kKeys[i]);
+  for (std::size_t i = 0; i < kConversionChoices.size(); ++i) {
+    report.keys[i] = run_key(folder, kConversionChoices[i].key);
   }
   if (report.cnf.key != 0) {
-    const KeyOutcome& called_for = report.keys[report.cnf.key == '1' ? 0 : 1];
+    const KeyOutcome& called_for = report.keys[key_index(report.cnf.key)];
     report.converts = called_for.end == KeyOutcome::End::kCompleted;
   }
   return report;

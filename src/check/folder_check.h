@@ -4,9 +4,11 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "check/folder.h"
 #include "check/table_facts.h"
+#include "conversion/conversion_choice.h"
 
 namespace cnfconv::check {
 
@@ -35,8 +37,8 @@ struct OldFile {
   NameFacts facts;
   // The version text each key reads ('1', then '2'); none where the
   // file does not hold a whole record for that key, or was not read.
-  std::array<std::optional<std::string>, 2> version;
-  std::array<bool, 2> whole_record{};
+  std::array<std::optional<std::string>, kConversionChoices.size()> version;
+  std::array<bool, kConversionChoices.size()> whole_record{};
   char key = 0;  // the key its size calls for, 0 for none
 };
 
@@ -53,13 +55,20 @@ struct FolderReport {
   NameFacts xlt;
   TableFacts table;
   NewFile new_cnf;
-  std::array<KeyOutcome, 2> keys;  // '1', then '2'
+  std::array<KeyOutcome, kConversionChoices.size()> keys;  // in the menu's order
   // Whether it converts with the key its BRAXEL.CNF calls for.
   bool converts = false;
 };
 
-inline constexpr std::size_t kRecord20Size = 1368;
-inline constexpr std::size_t kRecord30Size = 2048;
+// The place of the menu answer among kConversionChoices, and so among the
+// keys of a report.
+inline std::size_t key_index(char key) {
+  return static_cast<std::size_t>(choice_for(key) - kConversionChoices.begin());
+}
+
+// The releases a choice converts from, as its menu line names them
+// ("2.0 - 2.3").
+std::string_view releases_of(const ConversionChoice& choice);
 
 // Looks at the folder and runs the conversion there with each key, with
 // nothing in the folder changed.

@@ -110,13 +110,22 @@ std::string optional_text(const std::optional<std::string>& text) {
 
 std::string cnf_object(const OldFile& cnf) {
   Object object = name_fields(cnf.facts);
-  object.raw("release", cnf.key == '1' ? "\"2.0-2.3\"" : cnf.key == '2' ? "\"3.0-3.1\"" : kNull);
-  object.raw("whole_record",
-             Object().boolean("1", cnf.whole_record[0]).boolean("2", cnf.whole_record[1]).done());
-  object.raw("version", Object()
-                            .raw("1", optional_text(cnf.version[0]))
-                            .raw("2", optional_text(cnf.version[1]))
-                            .done());
+  if (cnf.key != 0) {
+    std::string releases(releases_of(*choice_for(cnf.key)));
+    std::erase(releases, ' ');
+    object.text("release", releases);
+  } else {
+    object.null("release");
+  }
+  Object whole;
+  Object version;
+  for (std::size_t i = 0; i < kConversionChoices.size(); ++i) {
+    const std::string key(1, kConversionChoices[i].key);
+    whole.boolean(key, cnf.whole_record[i]);
+    version.raw(key, optional_text(cnf.version[i]));
+  }
+  object.raw("whole_record", whole.done());
+  object.raw("version", version.done());
   return object.done();
 }
 
@@ -309,9 +318,11 @@ std::string json_report(const FolderReport& report) {
   object.raw("braxel_cnf", cnf_object(report.cnf));
   object.raw("braxel_xlt", table_object(report.xlt, report.table));
   object.raw("new_cnf", new_object(report.new_cnf));
-  object.raw(
-      "keys",
-      Object().raw("1", key_object(report.keys[0])).raw("2", key_object(report.keys[1])).done());
+  Object keys;
+  for (std::size_t i = 0; i < kConversionChoices.size(); ++i) {
+    keys.raw(std::string(1, kConversionChoices[i].key), key_object(report.keys[i]));
+  }
+  object.raw("keys", keys.done());
   return object.done();
 }
 

@@ -65,20 +65,6 @@ OpenResult PredictingFiles::create(std::string_view name, const DistinctFrom& di
   return {take({Use::kNew, {}, {}, std::string(name)}), code::kNone};
 }
 
-// A whole record, as cnfconv reads it: until the count or the end.
-TransferResult PredictingFiles::read(FileHandle file, std::span<std::uint8_t> buffer) {
-  TransferResult result;
-  while (result.count < buffer.size() && result.failure == code::kNone) {
-    const TransferResult part = read_some(file, buffer.subspan(result.count));
-    if (part.count == 0 && part.failure == code::kNone) {
-      break;
-    }
-    result.count += part.count;
-    result.failure = part.failure;
-  }
-  return result;
-}
-
 TransferResult PredictingFiles::read_some(FileHandle file, std::span<std::uint8_t> buffer) {
   Slot* slot = slot_of(file);
   if (slot == nullptr || slot->use == Use::kNew) {

@@ -173,7 +173,7 @@ TableFacts table_facts(const Folder& folder, std::string_view name) {
   std::array<std::uint64_t, kTranslateTableSize> offsets{};
   reader.note_token_offsets(offsets);
   std::array<std::uint8_t, kTranslateTableSize> table{};
-  const FailureCode failure = ReadTranslationTable(reader, table);
+  const FailureCode failure = read_translation_table(reader, table);
   const std::size_t tokens = std::min(reader.tokens(), offsets.size());
 
   std::vector<std::uint64_t> wanted;

@@ -54,18 +54,36 @@ std::string through_link(const NameFacts& facts) {
   return cat(" (through a symbolic link to ", quoted(facts.link), ")");
 }
 
+// "keys 1 and 2", "key 1".
+std::string keys_text(const std::string& keys) {
+  std::string out = keys.size() == 1 ? "key " : "keys ";
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    out += i == 0 ? "" : i + 1 == keys.size() ? " and " : ", ";
+    out += keys[i];
+  }
+  return out;
+}
+
 std::string meaning(const OldFile& cnf) {
-  if (cnf.key == '1') {
-    return "a release 2.0 to 2.3 record: press 1";
+  if (cnf.key != 0) {
+    std::string releases(releases_of(*choice_for(cnf.key)));
+    if (const std::size_t dash = releases.find(" - "); dash != std::string::npos) {
+      releases.replace(dash, 3, " to ");
+    }
+    return cat("a release ", releases, " record: press ", std::string(1, cnf.key));
   }
-  if (cnf.key == '2') {
-    return "a release 3.0 to 3.1 record: press 2";
+  std::string whole;
+  std::string short_of;
+  for (std::size_t i = 0; i < kConversionChoices.size(); ++i) {
+    (cnf.whole_record[i] ? whole : short_of) += kConversionChoices[i].key;
   }
-  const std::string_view whole = cnf.whole_record[1] ? "keys 1 and 2 read a whole record"
-                                 : cnf.whole_record[0]
-                                     ? "key 1 reads a whole record, key 2 does not"
-                                     : "no key reads a whole record";
-  return cat(whole, ", and it matches neither release");
+  std::string out =
+      whole.empty() ? std::string("no key reads a whole record")
+      : short_of.empty()
+          ? cat(keys_text(whole), " read a whole record")
+          : cat(keys_text(whole), whole.size() == 1 ? " reads" : " read", " a whole record, ",
+                keys_text(short_of), short_of.size() == 1 ? " does not" : " do not");
+  return cat(out, ", and it matches neither release");
 }
 
 std::string cnf_lines(const std::string& path, const OldFile& cnf) {
@@ -76,7 +94,7 @@ std::string cnf_lines(const std::string& path, const OldFile& cnf) {
   out += cat(": ", meaning(cnf), "\n");
   for (std::size_t i = 0; i < cnf.version.size(); ++i) {
     if (cnf.version[i]) {
-      out += cat(path, ": key ", std::to_string(i + 1), " reads the version \"",
+      out += cat(path, ": key ", std::string(1, kConversionChoices[i].key), " reads the version \"",
                  glyphs(bytes_of(*cnf.version[i]), true), "\"\n");
     }
   }
@@ -185,7 +203,7 @@ std::string verdict(const FolderReport& report) {
   if (report.converts) {
     return cat("converts with ", key_name);
   }
-  const KeyOutcome& key = report.keys[report.cnf.key == '1' ? 0 : 1];
+  const KeyOutcome& key = report.keys[key_index(report.cnf.key)];
   if (key.end == KeyOutcome::End::kDepends) {
     return cat("may not convert: ", key_name, " ", ending(key));
   }
@@ -205,7 +223,8 @@ std::string text_report(const FolderReport& report, bool folder_named) {
   out += table_lines(cat(files, text::kTableFileName), report.xlt, report.table);
   out += new_file_line(cat(files, text::kNewFileName), report.new_cnf);
   for (std::size_t i = 0; i < report.keys.size(); ++i) {
-    out += cat(lead, "key ", std::to_string(i + 1), ": ", ending(report.keys[i]), "\n");
+    out += cat(lead, "key ", std::string(1, kConversionChoices[i].key), ": ",
+               ending(report.keys[i]), "\n");
   }
   return out + cat(lead, verdict(report), "\n");
 }

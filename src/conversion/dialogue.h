@@ -7,12 +7,10 @@ namespace cnfconv::text {
 
 inline constexpr std::string_view kLineEnd = "\r\n";
 inline constexpr std::string_view kBanner = "BRAXEL CNF Conversion Program";
-inline constexpr std::string_view kMenuLine1 =
-    "  Conversions avaliable :   [1]   Version 2.0 - 2.3  to  3.1a";
-inline constexpr std::string_view kMenuLine2 =
-    "                            [2]   Version 3.0 - 3.1  to  3.1a";
-inline constexpr std::string_view kMenuLine3 =
+// The menu's lines of the conversion choices are theirs (conversion_choice.h).
+inline constexpr std::string_view kMenuQuit =
     "                            [Q]   Quit conversion program.";
+inline constexpr char kQuitKey = 'Q';
 inline constexpr std::string_view kPrompt = "          Please choose :    ";
 inline constexpr std::string_view kOpeningCnf = "Opening BRAXEL.CNF";
 inline constexpr std::string_view kCreatingNew = "Creating NEW.CNF";
@@ -30,7 +28,7 @@ inline constexpr std::string_view kOldFileName = "BRAXEL.CNF";
 inline constexpr std::string_view kNewFileName = "NEW.CNF";
 inline constexpr std::string_view kTableFileName = "BRAXEL.XLT";
 
-static_assert(kMenuLine1.size() == 61 && kMenuLine2.size() == 61 && kMenuLine3.size() == 58);
+static_assert(kMenuQuit.size() == 58);
 static_assert(kPrompt.size() == 29 && kMovingVersion.size() == 28);
 
 }  // namespace cnfconv::text

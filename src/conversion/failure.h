@@ -16,7 +16,7 @@ enum class CheckSite : std::uint32_t {
   kMenuSpacerAbove = 0x0001'0002,
   kMenuLine1 = 0x0001'0003,
   kMenuLine2 = 0x0001'0004,
-  kMenuLine3 = 0x0001'0005,
+  kMenuQuit = 0x0001'0005,
   kMenuSpacerBelow = 0x0001'0006,
   kPrompt = 0x0001'0007,
   kEcho = 0x0001'0008,

@@ -19,8 +19,11 @@ inline constexpr FailureCode kShortWrite = 101;
 inline constexpr FailureCode kInvalidNumber = 106;
 // Device failures are 150 + the device error number (0 to 31).
 inline constexpr FailureCode kDeviceBase = 150;
-inline constexpr FailureCode kWriteProtected = 150;
-inline constexpr FailureCode kNotReady = 152;
+inline constexpr FailureCode kWriteProtected = 150;  // device error 0
+inline constexpr FailureCode kNotReady = 152;        // device error 2
+inline constexpr FailureCode kWriteFault = 160;      // device error 10
+inline constexpr FailureCode kReadFault = 161;       // device error 11
+inline constexpr FailureCode kGeneralFailure = 162;  // device error 12
 }  // namespace code
 
 // Exit statuses that are not failure codes.

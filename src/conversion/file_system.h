@@ -54,11 +54,8 @@ class FileSystem {
   // writing.  Nothing is cut unless the file is a regular file (else
   // kNotReady) and is none of `distinct` (else kAccessDenied).
   virtual OpenResult create(std::string_view name, const DistinctFrom& distinct) = 0;
-  // Reads up to buffer.size() bytes at the current position, as many as
-  // the file gives before its end.
-  virtual TransferResult read(FileHandle file, std::span<std::uint8_t> buffer) = 0;
-  // Reads what one transfer gives, at least one byte unless the file has
-  // ended: it waits only while nothing has come.
+  // Reads what one transfer gives at the current position, at least one
+  // byte unless the file has ended: it waits only while nothing has come.
   virtual TransferResult read_some(FileHandle file, std::span<std::uint8_t> buffer) = 0;
   // Writes the bytes at the current position.
   virtual TransferResult write(FileHandle file, std::span<const std::uint8_t> bytes) = 0;
@@ -67,5 +64,9 @@ class FileSystem {
   // for the file it wrote.
   virtual FailureCode close(FileHandle file) = 0;
 };
+
+// Reads up to buffer.size() bytes, transfer after transfer, as many as the
+// file gives before its end, its first failure or a break.
+TransferResult read_all(FileSystem& files, FileHandle file, std::span<std::uint8_t> buffer);
 
 }  // namespace cnfconv

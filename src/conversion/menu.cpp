@@ -6,11 +6,12 @@
 
 namespace cnfconv {
 
-ConversionChoice run_menu(Session& session) {
+const ConversionChoice* run_menu(Session& session) {
   session.show("", CheckSite::kMenuSpacerAbove);
-  session.show(text::kMenuLine1, CheckSite::kMenuLine1);
-  session.show(text::kMenuLine2, CheckSite::kMenuLine2);
-  session.show(text::kMenuLine3, CheckSite::kMenuLine3);
+  for (const ConversionChoice& choice : kConversionChoices) {
+    session.show(choice.menu_line, choice.menu_site);
+  }
+  session.show(text::kMenuQuit, CheckSite::kMenuQuit);
   session.show("", CheckSite::kMenuSpacerBelow);
   session.write(text::kPrompt);
   session.check(CheckSite::kPrompt);
@@ -20,19 +21,16 @@ ConversionChoice run_menu(Session& session) {
     if (key >= 'a' && key <= 'z') {
       key = static_cast<std::uint8_t>(key - 'a' + 'A');
     }
-    switch (key) {
-      case 'Q':
-        session.end(status::kDone);
-      case '1':
-      case '2': {
-        const std::array<char, 3> echo{static_cast<char>(key), '\r', '\n'};
-        session.write(std::string_view(echo.data(), echo.size()));
-        session.check(CheckSite::kEcho);
-        return static_cast<ConversionChoice>(key);
-      }
-      default:
-        break;  // ignored without a trace
+    if (key == text::kQuitKey) {
+      return nullptr;
     }
+    if (const ConversionChoice* choice = choice_for(static_cast<char>(key)); choice != nullptr) {
+      const std::array<char, 3> echo{static_cast<char>(key), '\r', '\n'};
+      session.write(std::string_view(echo.data(), echo.size()));
+      session.check(CheckSite::kEcho);
+      return choice;
+    }
+    // Any other character is ignored without a trace.
   }
 }
 

@@ -7,9 +7,6 @@
 
 namespace cnfconv {
 
-// The menu answer: '1' for a release 2.0 to 2.3 source, '2' for 3.0 to 3.1.
-enum class ConversionChoice : char { kRelease20 = '1', kRelease30 = '2' };
-
 // An inclusive byte range of a record: offsets of its first and last byte.
 struct ByteRange {
   std::size_t first;
@@ -26,35 +23,30 @@ using CnfRecord31a = std::array<std::uint8_t, 3072>;  // release 3.1a
 inline constexpr std::size_t kVersionTextSize = 5;
 inline constexpr std::size_t kVersionMaxChars = 4;
 
-template <std::size_t N>
-inline constexpr ByteRange kVersionText{N - kVersionTextSize, N - 1};
-
-// CnfRecord20 (0x558 bytes).
-inline constexpr ByteRange kCarryOver20{0, 1059};            // 0x000-0x423
-inline constexpr ByteRange kVersion20 = kVersionText<1368>;  // 0x553-0x557
-
-// CnfRecord30 (0x800 bytes).
-inline constexpr ByteRange kCarryOver30{0, 1728};            // 0x000-0x6C0
-inline constexpr ByteRange kVersion30 = kVersionText<2048>;  // 0x7FB-0x7FF
+constexpr ByteRange version_text_of(std::size_t record_size) {
+  return {record_size - kVersionTextSize, record_size - 1};
+}
 
 // CnfRecord31a (0xC00 bytes).
 inline constexpr ByteRange kSpaceFill{1461, 1470};             // 0x5B5-0x5BE
 inline constexpr ByteRange kInputTranslateTable{1473, 1728};   // 0x5C1-0x6C0
 inline constexpr ByteRange kOutputTranslateTable{1805, 2060};  // 0x70D-0x80C
-inline constexpr ByteRange kVersion31a = kVersionText<3072>;   // 0xBFB-0xBFF
+inline constexpr ByteRange kVersion31a =
+    version_text_of(std::tuple_size_v<CnfRecord31a>);  // 0xBFB-0xBFF
 
 inline constexpr std::size_t kTranslateTableSize = 256;
 static_assert(kInputTranslateTable.size() == kTranslateTableSize);
 static_assert(kOutputTranslateTable.size() == kTranslateTableSize);
 
-// The mapping steps, each over the in-memory records.
+// The mapping steps, each over the in-memory records.  An old record is
+// the bytes of whichever release the menu chose.
 void zero_fill(CnfRecord31a& target);
-void carry_over_span(const CnfRecord20& source, CnfRecord31a& target);
-void carry_over_span(const CnfRecord30& source, CnfRecord31a& target);
-// Stores the source's version text, cut to 4 characters, and gives the
-// characters now stored in the target.
-std::span<const std::uint8_t> version_carry_over(const CnfRecord20& source, CnfRecord31a& target);
-std::span<const std::uint8_t> version_carry_over(const CnfRecord30& source, CnfRecord31a& target);
+// Copies the range of the old record to the same offsets of the target.
+void carry_over_span(std::span<const std::uint8_t> old, ByteRange range, CnfRecord31a& target);
+// Stores the old record's version text (its last 5 bytes), cut to 4
+// characters, and gives the characters now stored in the target.
+std::span<const std::uint8_t> version_carry_over(std::span<const std::uint8_t> old,
+                                                 CnfRecord31a& target);
 void space_fill(CnfRecord31a& target);
 void output_translate_table(CnfRecord31a& target);
 

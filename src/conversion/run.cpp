@@ -1,10 +1,16 @@
+// The run, from the banner to its exit status.  A failure check that finds
+// a code pending, and a break request acted on at a console write or a key
+// read, end the run from inside Session by throwing RunEnded, which
+// run_conversion catches; every other ending is written out below.
+
 #include "conversion/run.h"
 
 #include <algorithm>
 #include <array>
-#include <exception>
+#include <span>
 #include <string>
 
+#include "conversion/conversion_choice.h"
 #include "conversion/dialogue.h"
 #include "conversion/menu.h"
 #include "conversion/records.h"
@@ -26,10 +32,10 @@ FailureCode outcome(const TransferResult& result, std::size_t wanted, FailureCod
 
 // The records and the table's read buffer are fixed buffers in static
 // storage, as a run holds them from start to end: no heap, and no stack
-// frame larger than a few hundred bytes.
+// frame larger than a few hundred bytes.  The old record's buffer holds
+// the record of whichever release the menu chose.
 struct RunBuffers {
-  CnfRecord20 old20;
-  CnfRecord30 old30;
+  std::array<std::uint8_t, kMaxOldRecordSize> old_record;
   CnfRecord31a new_record;
   std::array<std::uint8_t, kTranslationBufferSize> table;
 };
@@ -52,27 +58,37 @@ class ConversionRun {
   FileSystem& files_;
   Session session_;
   TranslationTableFile table_;
-  ConversionChoice choice_ = ConversionChoice::kRelease20;
+  const ConversionChoice* choice_ = nullptr;
   FileHandle old_file_ = -1;
   FileHandle new_file_ = -1;
-  CnfRecord20& old20_ = g_buffers.old20;
-  CnfRecord30& old30_ = g_buffers.old30;
+  std::span<std::uint8_t> old_;
   CnfRecord31a& new_ = g_buffers.new_record;
 };
 
 void ConversionRun::execute() {
   session_.show(text::kBanner, CheckSite::kBanner);
   choice_ = run_menu(session_);
+  if (choice_ == nullptr) {
+    session_.end(status::kDone);  // 'Q': nothing more is written
+  }
   session_.show("", CheckSite::kSpacer1);
   session_.show("", CheckSite::kSpacer2);
   open_files();
+  if (choice_->reads_table) {
+    session_.show(text::kOpeningXlt, CheckSite::kOpeningXlt);
+    if (!table_.open()) {
+      session_.show("", CheckSite::kTableAbortSpacer);
+      session_.show(text::kXltMissing, CheckSite::kTableAbortMessage);
+      session_.end(status::kTableNotOpened);
+    }
+  }
   read_old_record();
   zero_fill(new_);
   move_old_data();
-  if (choice_ == ConversionChoice::kRelease20) {
+  if (choice_->reads_table) {
     space_fill(new_);
     session_.show(text::kMovingTable, CheckSite::kMovingTable);
-    table_.ReadTranslationTable(new_);
+    table_.read(new_);
   }
   session_.show(text::kCreatingOutputTable, CheckSite::kCreatingOutputTable);
   output_translate_table(new_);
@@ -99,22 +115,15 @@ void ConversionRun::open_files() {
       files_.create(text::kNewFileName, DistinctFrom{old_file_, text::kTableFileName});
   new_file_ = new_file.handle;
   session_.set_pending(new_file.failure);
-
-  if (choice_ == ConversionChoice::kRelease20) {
-    session_.show(text::kOpeningXlt, CheckSite::kOpeningXlt);
-    table_.OpenTranslationTableFile();
-  }
 }
 
 // The read runs even while a failure is pending; its own failure replaces
 // the pending one.
 void ConversionRun::read_old_record() {
-  const std::span<std::uint8_t> record = choice_ == ConversionChoice::kRelease20
-                                             ? std::span<std::uint8_t>(old20_)
-                                             : std::span<std::uint8_t>(old30_);
-  std::ranges::fill(record, 0);  // nothing of an earlier run in the same process
+  old_ = std::span(g_buffers.old_record).first(choice_->record_size);
+  std::ranges::fill(old_, 0);  // nothing of an earlier run in the same process
   const FailureCode failure =
-      outcome(files_.read(old_file_, record), record.size(), code::kShortRead);
+      outcome(read_all(files_, old_file_, old_), old_.size(), code::kShortRead);
   if (failure != code::kNone) {
     session_.set_pending(failure);
   }
@@ -123,16 +132,10 @@ void ConversionRun::read_old_record() {
 
 void ConversionRun::move_old_data() {
   session_.show(text::kMovingOldData, CheckSite::kMovingOldData);
-  const bool from20 = choice_ == ConversionChoice::kRelease20;
-  if (from20) {
-    carry_over_span(old20_, new_);
-  } else {
-    carry_over_span(old30_, new_);
-  }
+  carry_over_span(old_, choice_->carry_over, new_);
   session_.write(text::kMovingVersion);
   session_.check(CheckSite::kMovingVersion);
-  const std::span<const std::uint8_t> version =
-      from20 ? version_carry_over(old20_, new_) : version_carry_over(old30_, new_);
+  const std::span<const std::uint8_t> version = version_carry_over(old_, new_);
   std::string line(version.begin(), version.end());
   line += text::kLineEnd;
   session_.write(line);
@@ -157,46 +160,27 @@ void ConversionRun::close_files() {
     session_.set_pending(failure);
   }
   session_.check(CheckSite::kCloseNew);
-  if (choice_ == ConversionChoice::kRelease20) {
-    table_.CloseTranslationTableFile();
+  if (choice_->reads_table) {
+    table_.close();
     session_.check(CheckSite::kCloseXlt);
   }
 }
 
 }  // namespace
 
-namespace {
-
-// Every ending of the run releases the console itself, in its place in
-// the order of things; this gives the screen and keyboard back when an
-// exception nobody expected leaves the run instead.
-class ReleaseOnUnwind {
- public:
-  explicit ReleaseOnUnwind(Console& console) : console_(console) {}
-  ReleaseOnUnwind(const ReleaseOnUnwind&) = delete;
-  ReleaseOnUnwind& operator=(const ReleaseOnUnwind&) = delete;
-  ~ReleaseOnUnwind() {
-    if (std::uncaught_exceptions() > exceptions_) {
-      console_.release();
-    }
-  }
-
- private:
-  Console& console_;
-  int exceptions_ = std::uncaught_exceptions();
-};
-
-}  // namespace
-
 int run_conversion(Console& console, FileSystem& files, ReportSink& report) {
-  const ReleaseOnUnwind guard(console);
-  console.prepare();
-  console.low_intensity();
   try {
+    console.prepare();
+    console.low_intensity();
     ConversionRun run(console, files, report);
     run.execute();
   } catch (const RunEnded& ended) {
     return ended.status;
+  } catch (...) {
+    // Every ending of the run releases the console in its place; an
+    // exception nobody expected gives it back here.
+    console.release();
+    throw;
   }
 }
 

@@ -27,7 +27,7 @@ int hex_digit(std::uint8_t c) {
 
 }  // namespace
 
-std::optional<std::int32_t> ParseTextNumber(std::span<const std::uint8_t> token) {
+std::optional<std::int32_t> parse_text_number(std::span<const std::uint8_t> token) {
   std::size_t i = 0;
   bool negative = false;
   if (i < token.size() && (token[i] == '+' || token[i] == '-')) {
@@ -111,7 +111,7 @@ bool TextReader::fill() {
   return len_ > 0;
 }
 
-std::int32_t TextReader::ReadTextNumber() {
+std::int32_t TextReader::read_text_number() {
   if (failure_ != code::kNone) {
     return 0;
   }
@@ -141,7 +141,7 @@ std::int32_t TextReader::ReadTextNumber() {
   if (failure_ != code::kNone) {
     return 0;
   }
-  const auto value = ParseTextNumber(std::span<const std::uint8_t>(token).first(kept));
+  const auto value = parse_text_number(std::span<const std::uint8_t>(token).first(kept));
   if (!value) {
     invalid_token_ = token;
     invalid_token_size_ = kept;
@@ -151,7 +151,7 @@ std::int32_t TextReader::ReadTextNumber() {
   return *value;
 }
 
-void TextReader::SkipTextLine() {
+void TextReader::skip_text_line() {
   if (failure_ != code::kNone) {
     return;
   }
@@ -172,11 +172,11 @@ void TextReader::SkipTextLine() {
   }
 }
 
-FailureCode ReadTranslationTable(TextReader& reader,
-                                 std::span<std::uint8_t, kTranslateTableSize> table) {
+FailureCode read_translation_table(TextReader& reader,
+                                   std::span<std::uint8_t, kTranslateTableSize> table) {
   for (auto& entry : table) {
-    const std::int32_t value = reader.ReadTextNumber();
-    reader.SkipTextLine();
+    const std::int32_t value = reader.read_text_number();
+    reader.skip_text_line();
     if (reader.failure() != code::kNone) {
       return reader.failure();
     }

@@ -22,9 +22,10 @@ inline constexpr std::size_t kTranslationBufferSize = std::size_t{64} * 1024;
 // Only the first 32 characters of a token are kept and converted.
 inline constexpr std::size_t kMaxTokenChars = 32;
 
-// The value of a token of 1 to 32 characters: optional sign, then decimal
-// digits or '$' and hexadecimal digits.  Nothing for an invalid token.
-std::optional<std::int32_t> ParseTextNumber(std::span<const std::uint8_t> token);
+// The value of a token of 1 to 32 characters (ParseTextNumber): optional
+// sign, then decimal digits or '$' and hexadecimal digits.  Nothing for an
+// invalid token.
+std::optional<std::int32_t> parse_text_number(std::span<const std::uint8_t> token);
 
 // Reads numbers and skips lines of the translation table text, front to
 // back through a caller's buffer.  The content ends at the first 0x1A or
@@ -33,12 +34,13 @@ class TextReader {
  public:
   TextReader(ByteSource& source, std::span<std::uint8_t> buffer);
 
-  // The next number: 0 at the end of the content, and 0 with failure() set
-  // for an invalid token.  Does nothing while a failure is pending.
-  std::int32_t ReadTextNumber();
-  // Consumes the rest of the line and its line end (CR, CR LF or LF).
-  // Does nothing while a failure is pending.
-  void SkipTextLine();
+  // The next number (ReadTextNumber): 0 at the end of the content, and 0
+  // with failure() set for an invalid token.  Does nothing while a failure
+  // is pending.
+  std::int32_t read_text_number();
+  // Consumes the rest of the line and its line end, CR, CR LF or LF
+  // (SkipTextLine).  Does nothing while a failure is pending.
+  void skip_text_line();
 
   [[nodiscard]] FailureCode failure() const { return failure_; }
 
@@ -73,11 +75,11 @@ class TextReader {
   std::size_t invalid_token_size_ = 0;
 };
 
-// Reads the 256 entries into the table, entry k from the first token of the
-// (k+1)-th line that holds one, stored by its low 8 bits.  Stops at the first
-// failure, with entry k and the rest of its line untouched, and gives the
-// failure code, or 0 when all 256 entries were stored.
-FailureCode ReadTranslationTable(TextReader& reader,
-                                 std::span<std::uint8_t, kTranslateTableSize> table);
+// Reads the 256 entries into the table (the reading of ReadTranslationTable),
+// entry k from the first token of the (k+1)-th line that holds one, stored by its low 8 bits. Stops
+// at the first failure, with entry k and the rest of its line untouched, and gives the failure
+// code, or 0 when all 256 entries were stored.
+FailureCode read_translation_table(TextReader& reader,
+                                   std::span<std::uint8_t, kTranslateTableSize> table);
 
 }  // namespace cnfconv

@@ -5,26 +5,20 @@
 
 namespace cnfconv {
 
-void TranslationTableFile::OpenTranslationTableFile() {
+bool TranslationTableFile::open() {
   const OpenResult opened = files_.open_read(text::kTableFileName);
-  if (opened.failure != code::kNone) {
-    // The failure is handled here, whatever it was, and never reported.
-    session_.set_pending(code::kNone);
-    session_.show("", CheckSite::kTableAbortSpacer);
-    session_.show(text::kXltMissing, CheckSite::kTableAbortMessage);
-    session_.end(status::kTableNotOpened);
-  }
   handle_ = opened.handle;
+  return opened.failure == code::kNone;
 }
 
-void TranslationTableFile::ReadTranslationTable(CnfRecord31a& record) {
+void TranslationTableFile::read(CnfRecord31a& record) {
   FileByteSource source(files_, handle_);
   TextReader reader(source, buffer_);
-  session_.set_pending(cnfconv::ReadTranslationTable(reader, input_translate_table(record)));
+  session_.set_pending(read_translation_table(reader, input_translate_table(record)));
   session_.check(CheckSite::kTableEntryRead);
 }
 
 // Whatever the close reports is no concern of the run: the file was only read.
-void TranslationTableFile::CloseTranslationTableFile() { (void)files_.close(handle_); }
+void TranslationTableFile::close() { (void)files_.close(handle_); }
 
 }  // namespace cnfconv

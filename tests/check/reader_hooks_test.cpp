@@ -49,7 +49,7 @@ Read read(const std::string& text, std::size_t chunk, std::size_t buffer_size, b
     reader.note_token_offsets(offsets);
   }
   Read got{};
-  got.failure = ReadTranslationTable(reader, got.table);
+  got.failure = read_translation_table(reader, got.table);
   got.tokens = reader.tokens();
   got.offsets.assign(offsets.begin(), offsets.begin() + static_cast<std::ptrdiff_t>(
                                                             std::min(got.tokens, offsets.size())));

@@ -18,24 +18,10 @@
 namespace cnfconv::e2e {
 namespace {
 
-const std::string kMenu =
-    "BRAXEL CNF Conversion Program\n"
-    "\n"
-    "  Conversions avaliable :   [1]   Version 2.0 - 2.3  to  3.1a\n"
-    "                            [2]   Version 3.0 - 3.1  to  3.1a\n"
-    "                            [Q]   Quit conversion program.\n"
-    "\n"
-    "          Please choose :    ";
+const std::string kMenu = menu_lines();
 
-// The whole screen of a completed conversion.
-std::string converted_screen(char choice, const std::string& version) {
-  const bool from20 = choice == '1';
-  return kMenu + choice + "\n\n\nOpening BRAXEL.CNF\nCreating NEW.CNF\n" +
-         (from20 ? "Opening BRAXEL.XLT\n" : "") +
-         "Moving old data to NEW.CNF\nMoving Version to NEW.CNF : " + version + "\n" +
-         (from20 ? "Moving Translate Table to NEW.CNF\n" : "") +
-         "Creating new Ouput Translate Table\nDone.\n\n"
-         "Don't forget to rename NEW.CNF to BRAXEL.CNF!\n";
+std::string converted_screen(char key, const std::string& version) {
+  return converted_lines(key, version);
 }
 
 // Types each chunk in turn, with a pause behind it longer than the wait for
@@ -84,7 +70,8 @@ TEST(EndToEnd, MenuKeys) {
       {"Alt+N", {"\x1bn"}, "2.3", '1'},
       {"Alt+M", {"\x1bm"}, "3.1", '2'},
       {"ignored keys, then 2",
-       {"\x1bOP", "\x1b[A", "3", "\r", " ", "\x1b", "\x1b[99~", "x", "\x1a", "2"},
+       {"\x1bOP", "\x1b[A", "3", "\r", " ", "\x1b", "\x1b[99~", "x", "\x1a", "\x1b ", "\x1b\x7f",
+        "2"},
        "3.1",
        '2'},
       {"typed ahead", {"x3q"}, "2.3", 0},
@@ -308,7 +295,14 @@ TEST(EndToEnd, PipedKeys) {
       o.piped_keys = c.input;
     }));
     EXPECT_EQ(run.wait_exit(), c.status);
-    EXPECT_EQ(plain_lines(run.screen()), c.screen);
+    // With keys from a pipe the screen is standard error, here the terminal
+    // in the modes it was found in: its output processing makes each LF a
+    // CR LF.
+    std::string screen = run.screen();
+    for (std::size_t at = 0; (at = screen.find("\r\r\n", at)) != std::string::npos;) {
+      screen.erase(at, 1);
+    }
+    EXPECT_EQ(plain_lines(screen), c.screen);
     EXPECT_EQ(run.standard_output(), "");
     EXPECT_TRUE(run.terminal_restored());
     if (c.keys == Keys::kNoTerminal) {

@@ -52,28 +52,49 @@ bool same_settings(const termios& a, const termios& b) {
          a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
 }
 
-// In the child, between fork and exec: only calls that are safe there.
-[[noreturn]] void start_child(const SpawnOptions& options, int slave, int stdin_read,
-                              int stdout_write, int stderr_write, const char* path,
-                              char* const* env) {
-  ::setsid();
-  if (slave >= 0) {
-    ::ioctl(slave, TIOCSCTTY, 0);
-  }
-  ::dup2(stdin_read >= 0 ? stdin_read : slave, STDIN_FILENO);
-  ::dup2(stdout_write, STDOUT_FILENO);
-  ::dup2(stderr_write >= 0 ? stderr_write : slave, STDERR_FILENO);
-  ::close_range(3, ~0U, 0);
-  if (options.file_size_limit >= 0) {
-    const auto limit = static_cast<rlim_t>(options.file_size_limit);
+// The ends of the pipes and the terminal that the child starts with; -1
+// for none.
+struct ChildEnds {
+  int slave = -1;
+  int stdin_read = -1;
+  int stdout_write = -1;
+  int stderr_write = -1;
+  int job_report = -1;   // a job's shell writes the job's process id here
+  int stdin_write = -1;  // a pipe's writing end as standard input
+};
+
+// In a job's shell: the report pipe and the terminal.
+constexpr int kReportFd = 3;
+constexpr int kTerminalFd = 4;
+
+void set_limit(int resource, long value) {
+  if (value >= 0) {
+    const auto limit = static_cast<rlim_t>(value);
     const rlimit r{limit, limit};
-    ::setrlimit(RLIMIT_FSIZE, &r);
+    ::setrlimit(resource, &r);
   }
-  if (options.stack_limit >= 0) {
-    const auto limit = static_cast<rlim_t>(options.stack_limit);
-    const rlimit r{limit, limit};
-    ::setrlimit(RLIMIT_STACK, &r);
+}
+
+// The rest of the start, in the process that becomes the program.
+[[noreturn]] void become_program(const SpawnOptions& options, const char* path, char* const* env) {
+  for (int fd = 0; fd < 3; ++fd) {
+    if (options.closed[static_cast<std::size_t>(fd)]) {
+      ::close(fd);
+    }
   }
+  sigset_t blocked;
+  sigemptyset(&blocked);
+  for (const int signal : options.blocked_signals) {
+    sigaddset(&blocked, signal);
+  }
+  ::sigprocmask(SIG_BLOCK, &blocked, nullptr);
+  for (const int signal : options.ignored_signals) {
+    (void)::signal(signal, SIG_IGN);
+  }
+  set_limit(RLIMIT_FSIZE, options.file_size_limit);
+  set_limit(RLIMIT_NOFILE, options.open_files_limit);
+  set_limit(RLIMIT_STACK, options.stack_limit);
+  set_limit(RLIMIT_CORE, 0);  // the fatal signals of the tests leave no core files
   if (options.drop_privileges && ::geteuid() == 0) {
     if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) {
       ::_exit(126);
@@ -85,6 +106,94 @@ bool same_settings(const termios& a, const termios& b) {
   char* const argv[] = {const_cast<char*>(path), nullptr};
   ::execve(path, argv, env);
   ::_exit(127);
+}
+
+// A job's shell, as small as can be: it starts the program in a process
+// group of its own, in the foreground or the background of the terminal,
+// and ends with the program's status.
+[[noreturn]] void run_job(const SpawnOptions& options, const char* path, char* const* env) {
+  using Job = SpawnOptions::Job;
+  std::array<int, 2> go{-1, -1};
+  if (::pipe(go.data()) != 0) {
+    ::_exit(126);
+  }
+  const pid_t job = ::fork();
+  if (job < 0) {
+    ::_exit(126);
+  }
+  if (job == 0) {
+    ::setpgid(0, 0);
+    ::close(go[1]);
+    char byte = 0;
+    while (::read(go[0], &byte, 1) < 0 && errno == EINTR) {
+    }
+    ::close(go[0]);
+    ::close(kReportFd);
+    ::close(kTerminalFd);
+    become_program(options, path, env);
+  }
+  ::close(go[0]);
+  ::setpgid(job, job);
+  // What a shell does for itself.
+  for (const int signal : {SIGINT, SIGQUIT, SIGTSTP, SIGTTIN, SIGTTOU}) {
+    (void)::signal(signal, SIG_IGN);
+  }
+  if (options.job == Job::kForeground) {
+    ::tcsetpgrp(kTerminalFd, job);
+  }
+  [[maybe_unused]] const auto reported = ::write(kReportFd, &job, sizeof job);
+  [[maybe_unused]] const auto started = ::write(go[1], "g", 1);
+  ::close(go[1]);
+  for (;;) {
+    int status = 0;
+    if (::waitpid(job, &status, WUNTRACED) < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      ::_exit(126);
+    }
+    if (WIFSTOPPED(status)) {
+      const int stop = WSTOPSIG(status);
+      [[maybe_unused]] const auto told = ::write(kReportFd, &stop, sizeof stop);
+      if (options.foreground_when_stopped) {
+        ::tcsetpgrp(kTerminalFd, job);
+        ::kill(-job, SIGCONT);
+      }
+      continue;
+    }
+    ::_exit(WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status));
+  }
+}
+
+// In the child, between fork and exec: only calls that are safe there.
+[[noreturn]] void start_child(const SpawnOptions& options, const ChildEnds& ends, const char* path,
+                              char* const* env) {
+  ::setsid();
+  if (ends.slave >= 0 && options.controlling_terminal) {
+    ::ioctl(ends.slave, TIOCSCTTY, 0);
+  }
+  ::dup2(ends.stdin_write >= 0  ? ends.stdin_write
+         : ends.stdin_read >= 0 ? ends.stdin_read
+                                : ends.slave,
+         STDIN_FILENO);
+  ::dup2(ends.stdout_write, STDOUT_FILENO);
+  ::dup2(ends.stderr_write >= 0 ? ends.stderr_write : ends.slave, STDERR_FILENO);
+  if (options.stdout_reader_gone) {
+    std::array<int, 2> gone{-1, -1};
+    if (::pipe(gone.data()) == 0) {
+      ::dup2(gone[1], STDOUT_FILENO);
+      ::close(gone[0]);
+      ::close(gone[1]);
+    }
+  }
+  if (options.job == SpawnOptions::Job::kNone) {
+    ::close_range(3, ~0U, 0);
+    become_program(options, path, env);
+  }
+  ::dup2(ends.job_report, kReportFd);
+  ::dup2(ends.slave, kTerminalFd);
+  ::close_range(kTerminalFd + 1, ~0U, 0);
+  run_job(options, path, env);
 }
 
 }  // namespace
@@ -147,7 +256,16 @@ PtySession::PtySession(const SpawnOptions& options) {
   if (options.keys != Keys::kTerminal && ::pipe2(in.data(), O_CLOEXEC) != 0) {
     fail("pipe");
   }
-  if (options.keys == Keys::kNoTerminal && ::pipe2(err.data(), O_CLOEXEC) != 0) {
+  if ((options.keys == Keys::kNoTerminal || options.stderr_pipe) &&
+      ::pipe2(err.data(), O_CLOEXEC) != 0) {
+    fail("pipe");
+  }
+  std::array<int, 2> write_only{-1, -1};
+  if (options.stdin_write_only && ::pipe2(write_only.data(), O_CLOEXEC) != 0) {
+    fail("pipe");
+  }
+  std::array<int, 2> report{-1, -1};
+  if (options.job != SpawnOptions::Job::kNone && ::pipe2(report.data(), O_CLOEXEC) != 0) {
     fail("pipe");
   }
 
@@ -173,7 +291,23 @@ PtySession::PtySession(const SpawnOptions& options) {
     fail("fork");
   }
   if (child_ == 0) {
-    start_child(options, slave_, in[0], out[1], err[1], path.c_str(), env.data());
+    start_child(options, ChildEnds{slave_, in[0], out[1], err[1], report[1], write_only[1]},
+                path.c_str(), env.data());
+  }
+  if (write_only[0] >= 0) {
+    ::close(write_only[1]);
+    held_reader_ = write_only[0];
+  }
+  program_ = child_;
+  if (report[0] >= 0) {
+    ::close(report[1]);
+    pid_t job = -1;
+    const ssize_t n = ::read(report[0], &job, sizeof job);
+    job_report_ = report[0];
+    if (n != sizeof job) {
+      fail("start of the job");
+    }
+    program_ = job;
   }
   ::close(out[1]);
   stdout_pipe_ = out[0];
@@ -188,7 +322,9 @@ PtySession::PtySession(const SpawnOptions& options) {
       }
       keys.remove_prefix(static_cast<std::size_t>(n));
     }
-    close_fd(stdin_pipe_);
+    if (!options.keys_held_open) {
+      close_fd(stdin_pipe_);
+    }
   }
   if (err[0] >= 0) {
     ::close(err[1]);
@@ -198,6 +334,9 @@ PtySession::PtySession(const SpawnOptions& options) {
 
 PtySession::~PtySession() {
   if (child_ > 0) {
+    // The shell of a job has not reaped the job yet, so its number is
+    // still the job's.
+    ::kill(program_, SIGKILL);
     ::kill(child_, SIGKILL);
     ::waitpid(child_, nullptr, 0);
   }
@@ -206,6 +345,8 @@ PtySession::~PtySession() {
   close_fd(stdin_pipe_);
   close_fd(stdout_pipe_);
   close_fd(stderr_pipe_);
+  close_fd(held_reader_);
+  close_fd(job_report_);
 }
 
 void PtySession::type(std::string_view keys) const {
@@ -214,7 +355,92 @@ void PtySession::type(std::string_view keys) const {
   }
 }
 
-void PtySession::send_signal(int signal) const { ::kill(child_, signal); }
+void PtySession::pipe_keys(std::string_view keys) const {
+  if (stdin_pipe_ < 0) {
+    return;
+  }
+  // A program that has ended reads no more: the write fails, and the
+  // SIGPIPE it raises is taken here instead of ending the test.
+  sigset_t pipe_signal;
+  sigemptyset(&pipe_signal);
+  sigaddset(&pipe_signal, SIGPIPE);
+  sigset_t before;
+  ::sigprocmask(SIG_BLOCK, &pipe_signal, &before);
+  [[maybe_unused]] const auto written = ::write(stdin_pipe_, keys.data(), keys.size());
+  const timespec no_wait{};
+  ::sigtimedwait(&pipe_signal, nullptr, &no_wait);
+  ::sigprocmask(SIG_SETMASK, &before, nullptr);
+}
+
+void PtySession::end_keys() { close_fd(stdin_pipe_); }
+
+void PtySession::send_signal(int signal) const { ::kill(program_, signal); }
+
+bool PtySession::wait_stopped(bool stopped, std::chrono::milliseconds limit) {
+  const auto end = Clock::now() + limit;
+  const std::string stat_path = "/proc/" + std::to_string(program_) + "/stat";
+  for (;;) {
+    // "pid (name) state ...": the state follows the last parenthesis.
+    std::ifstream in(stat_path);
+    const std::string stat{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const std::size_t close = stat.rfind(')');
+    const bool is_stopped = close != std::string::npos && close + 2 < stat.size() &&
+                            (stat[close + 2] == 'T' || stat[close + 2] == 't');
+    if (is_stopped == stopped) {
+      return true;
+    }
+    if (Clock::now() >= end) {
+      return false;
+    }
+    pump(10ms);
+  }
+}
+
+bool PtySession::wait_raw_mode(std::chrono::milliseconds limit) {
+  const auto end = Clock::now() + limit;
+  for (;;) {
+    const termios now = terminal_settings();
+    if ((now.c_lflag & (ICANON | ECHO)) == 0) {
+      return true;
+    }
+    if (Clock::now() >= end) {
+      return false;
+    }
+    pump(10ms);
+  }
+}
+
+termios PtySession::terminal_settings() const {
+  termios now{};
+  if (slave_ >= 0) {
+    ::tcgetattr(slave_, &now);
+  }
+  return now;
+}
+
+std::vector<int> PtySession::job_stops() {
+  std::vector<int> stops;
+  int stop = 0;
+  while (job_report_ >= 0 && ::read(job_report_, &stop, sizeof stop) == sizeof stop) {
+    stops.push_back(stop);
+  }
+  close_fd(job_report_);
+  return stops;
+}
+
+void PtySession::reset_terminal() const {
+  if (slave_ >= 0) {
+    ::tcsetattr(slave_, TCSANOW, &before_);
+  }
+}
+
+int PtySession::unread_input() const {
+  int count = 0;
+  if (slave_ >= 0) {
+    ::ioctl(slave_, FIONREAD, &count);
+  }
+  return count;
+}
 
 void PtySession::pump(std::chrono::milliseconds limit) {
   std::array<pollfd, 3> fds{pollfd{master_, POLLIN, 0}, pollfd{stdout_pipe_, POLLIN, 0},
@@ -262,6 +488,7 @@ int PtySession::wait_exit(std::chrono::milliseconds limit) {
       break;
     }
     if (Clock::now() >= end) {
+      ::kill(program_, SIGKILL);
       ::kill(child_, SIGKILL);
       ::waitpid(child_, nullptr, 0);
       child_ = -1;

@@ -7,6 +7,7 @@
 #include <sys/types.h>
 #include <termios.h>
 
+#include <array>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -52,6 +53,28 @@ struct SpawnOptions {
   long file_size_limit = -1;     // RLIMIT_FSIZE in bytes, or -1 for none
   long stack_limit = -1;         // RLIMIT_STACK in bytes, or -1 for as it is
   bool drop_privileges = false;  // run as nobody (when the test runs as root)
+
+  // The states a Unix shell can start a program in.
+  std::array<bool, 3> closed{};      // standard descriptors 0, 1, 2 closed at the start
+  bool stdout_reader_gone = false;   // standard output a pipe whose reading end is closed
+  bool stderr_pipe = false;          // kTerminal, kPipe: standard error a pipe, read as the screen
+  std::vector<int> blocked_signals;  // held back at the start, as a parent may leave them
+  std::vector<int> ignored_signals;  // ignored at the start, as nohup leaves SIGHUP
+  long open_files_limit = -1;        // RLIMIT_NOFILE, or -1 for none
+  // kTerminal, kPipe: false for a terminal that is not the controlling
+  // terminal, as under setsid: the program leads a session without one.
+  bool controlling_terminal = true;
+  enum class Job {
+    kNone,        // the program leads a session of its own on the terminal
+    kForeground,  // a job of a small shell that leads the session: in the foreground
+    kBackground,  // ... in the background
+  };
+  Job job = Job::kNone;
+  // kBackground: the shell brings the job to the foreground, as `fg` does,
+  // once it stops.
+  bool foreground_when_stopped = false;
+  bool stdin_write_only = false;  // standard input the writing end of a pipe someone reads
+  bool keys_held_open = false;    // kPipe, kNoTerminal: the pipe ends only at end_keys()
 };
 
 // The path of the program under test.
@@ -66,7 +89,18 @@ class PtySession {
 
   // Types bytes on the terminal, as keys (or, for 0x03, the interrupt key).
   void type(std::string_view keys) const;
+  // kPipe, kNoTerminal with keys_held_open: more keys on the pipe, and its
+  // end.
+  void pipe_keys(std::string_view keys) const;
+  void end_keys();
+  // Sends the signal to the program (not to the shell of a job).
   void send_signal(int signal) const;
+  // Waits until the program is stopped (true), or runs again (false given),
+  // or the time is up.
+  bool wait_stopped(bool stopped = true, std::chrono::milliseconds limit = 5s);
+  // Waits until the terminal is in the raw mode of the dialogue (no line
+  // editing, no echo), or the time is up.
+  bool wait_raw_mode(std::chrono::milliseconds limit = 5s);
 
   // Reads the screen until it holds `text`, or the time is up.
   bool wait_for_screen(std::string_view text, std::chrono::milliseconds limit = 5s);
@@ -82,6 +116,14 @@ class PtySession {
   // Whether the terminal's settings are those it had before the start.
   [[nodiscard]] bool terminal_restored() const;
   [[nodiscard]] bool has_terminal() const { return master_ >= 0; }
+  [[nodiscard]] termios terminal_settings() const;
+  // The bytes typed on the terminal that nobody has read.
+  [[nodiscard]] int unread_input() const;
+  // A job's stops, by the signal that stopped it; once it has ended.
+  [[nodiscard]] std::vector<int> job_stops();
+  // Gives the terminal the settings it had before the start, as a shell
+  // does when a job stops.
+  void reset_terminal() const;
 
  private:
   void pump(std::chrono::milliseconds limit);
@@ -92,7 +134,10 @@ class PtySession {
   int stdin_pipe_ = -1;
   int stdout_pipe_ = -1;
   int stderr_pipe_ = -1;
+  int held_reader_ = -1;  // the reading end of a write-only standard input
+  int job_report_ = -1;   // where a job's shell tells of its stops
   pid_t child_ = -1;
+  pid_t program_ = -1;  // the program itself: the child, or the job of its shell
   std::unique_ptr<ScratchFolder> program_copy_;
   termios before_{};
   std::string screen_;

@@ -4,6 +4,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "support/expected_run.h"
+
 namespace cnfconv::e2e {
 namespace {
 
@@ -22,6 +24,13 @@ void copy_sample(const ScratchFolder& folder, const std::string& sample) {
 std::string expected_new(const std::string& sample) {
   std::ifstream in(kSamples / sample / "expected-NEW.CNF", std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string menu_lines() { return plain_lines(testing::kMenu); }
+
+std::string converted_lines(char key, const std::string& version) {
+  return plain_lines(
+      testing::screen_through(key, "Don't forget to rename NEW.CNF to BRAXEL.CNF!", version));
 }
 
 SpawnOptions in_folder(const ScratchFolder& folder,

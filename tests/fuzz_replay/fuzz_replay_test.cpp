@@ -52,6 +52,8 @@ std::vector<Input> inputs() {
   return found;
 }
 
+void PrintTo(const Input& input, std::ostream* os) { *os << input.path.filename().string(); }
+
 std::string test_name(const Input& input) {
   std::string name = std::string(input.target->name) + "_" +
                      input.path.parent_path().parent_path().filename().string() + "_" +

@@ -1,37 +1,133 @@
 #include "expected_run.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdio>
 #include <stdexcept>
 
 namespace cnfconv::testing {
+namespace {
 
-std::vector<std::string> lines_of(char choice, const std::string& version) {
-  std::vector<std::string> lines = {std::string(1, choice), "", "", "Opening BRAXEL.CNF",
+std::string line(std::string_view text) { return std::string(text) + kCrLf; }
+
+// The writes up to and including the prompt.
+std::vector<std::string> menu_writes() {
+  return {line("BRAXEL CNF Conversion Program"),
+          line(""),
+          line("  Conversions avaliable :   [1]   Version 2.0 - 2.3  to  3.1a"),
+          line("                            [2]   Version 3.0 - 3.1  to  3.1a"),
+          line("                            [Q]   Quit conversion program."),
+          line(""),
+          "          Please choose :    "};
+}
+
+// A byte range of the new record, both ends in.
+struct Range {
+  std::size_t first;
+  std::size_t last;
+};
+
+constexpr std::size_t kNewSize = 3072;
+constexpr Range kSpaces{1461, 1470};
+constexpr Range kInputTable{1473, 1728};
+constexpr Range kOutputTable{1805, 2060};
+constexpr std::size_t kNewVersion = 3067;
+
+}  // namespace
+
+std::vector<std::string> lines_of(char key, const std::string& version) {
+  std::vector<std::string> lines = {std::string(1, key), "", "", "Opening BRAXEL.CNF",
                                     "Creating NEW.CNF"};
-  if (choice == '1') {
+  if (key == '1') {
     lines.emplace_back("Opening BRAXEL.XLT");
   }
   lines.emplace_back("Moving old data to NEW.CNF");
   lines.push_back("Moving Version to NEW.CNF : " + version);
-  if (choice == '1') {
+  if (key == '1') {
     lines.emplace_back("Moving Translate Table to NEW.CNF");
   }
-  for (const char* line : {"Creating new Ouput Translate Table", "Done.", "",
+  for (const char* text : {"Creating new Ouput Translate Table", "Done.", "",
                            "Don't forget to rename NEW.CNF to BRAXEL.CNF!"}) {
-    lines.emplace_back(line);
+    lines.emplace_back(text);
   }
   return lines;
 }
 
-std::string screen_through(char choice, const std::string& last, const std::string& version) {
+std::string screen_through(char key, const std::string& last, const std::string& version) {
   std::string screen = kMenu;
-  for (const std::string& line : lines_of(choice, version)) {
-    screen += line + kCrLf;
-    if (line == last) {
+  for (const std::string& text : lines_of(key, version)) {
+    screen += text + kCrLf;
+    if (text == last) {
       return screen;
     }
   }
   throw std::invalid_argument("no line " + last);
+}
+
+std::vector<std::string> run_writes(char key, std::string_view version) {
+  std::vector<std::string> w = menu_writes();
+  if (key != '1' && key != '2') {
+    return w;
+  }
+  // Every line is a write of its own, but for line 14: the progress text,
+  // then the version and the line end.
+  for (const std::string& text : lines_of(key, std::string(version))) {
+    if (text.starts_with("Moving Version to NEW.CNF : ")) {
+      w.emplace_back("Moving Version to NEW.CNF : ");
+      w.push_back(line(version));
+    } else {
+      w.push_back(line(text));
+    }
+  }
+  return w;
+}
+
+std::vector<std::string> aborted_writes(std::string_view version) {
+  std::vector<std::string> w = run_writes('1', version);
+  const auto opening = std::ranges::find(w, line("Opening BRAXEL.XLT"));
+  w.erase(opening + 1, w.end());
+  w.push_back(line(""));
+  w.push_back(line(kAbortLine));
+  return w;
+}
+
+std::string report_line(int code, std::string_view location) {
+  std::array<char, 8> digits{};
+  (void)std::snprintf(digits.data(), digits.size(), "%03d", code & 0xFF);
+  return "Runtime error " + std::string(digits.data()) + " at " + std::string(location) + "." +
+         kCrLf;
+}
+
+std::size_t old_record_size(char key) { return key == '1' ? 1368 : 2048; }
+
+std::size_t version_offset(char key) { return key == '1' ? 1363 : 2043; }
+
+std::string version_of(char key, std::span<const std::uint8_t> old) {
+  const std::size_t at = version_offset(key);
+  if (old.size() < at + 5) {
+    return {};
+  }
+  const std::size_t n = std::min<std::size_t>(old[at], 4);
+  return {old.begin() + static_cast<std::ptrdiff_t>(at + 1),
+          old.begin() + static_cast<std::ptrdiff_t>(at + 1 + n)};
+}
+
+std::vector<std::uint8_t> expected_new_record(char key, std::span<const std::uint8_t> old,
+                                              std::span<const std::uint8_t, 256> entries) {
+  std::vector<std::uint8_t> r(kNewSize, 0);
+  const std::size_t carried = key == '1' ? 1060 : 1729;
+  std::copy_n(old.begin(), carried, r.begin());
+  if (key == '1') {
+    std::fill(r.begin() + kSpaces.first, r.begin() + kSpaces.last + 1, 0x20);
+    std::copy(entries.begin(), entries.end(), r.begin() + kInputTable.first);
+  }
+  for (std::size_t i = kOutputTable.first; i <= kOutputTable.last; ++i) {
+    r[i] = static_cast<std::uint8_t>(i - kOutputTable.first);
+  }
+  const std::string version = version_of(key, old);
+  r[kNewVersion] = static_cast<std::uint8_t>(version.size());
+  std::copy(version.begin(), version.end(), r.begin() + kNewVersion + 1);
+  return r;
 }
 
 std::vector<std::uint8_t> old_record(std::size_t size, std::string_view version) {

@@ -237,25 +237,6 @@ TransferResult MemoryFileSystem::transfer(Handle& h, std::span<std::uint8_t> buf
   return {n, code::kNone};
 }
 
-TransferResult MemoryFileSystem::read(FileHandle file, std::span<std::uint8_t> buffer) {
-  Handle& h = handles_.at(file);
-  log(Op::kRead, h.name, buffer.size());
-  const auto fault = take_fault(Op::kRead, h.name);
-  const std::span<std::uint8_t> wanted =
-      fault ? buffer.first(std::min(buffer.size(), fault->transfer.value_or(0))) : buffer;
-  TransferResult result;
-  while (result.count < wanted.size()) {
-    const TransferResult part = transfer(h, wanted.subspan(result.count));
-    result.count += part.count;
-    result.broken = part.broken;
-    if (part.count == 0) {
-      break;
-    }
-  }
-  result.failure = fault ? fault->failure : code::kNone;
-  return result;
-}
-
 TransferResult MemoryFileSystem::read_some(FileHandle file, std::span<std::uint8_t> buffer) {
   Handle& h = handles_.at(file);
   log(Op::kRead, h.name, buffer.size());

@@ -3,6 +3,8 @@
 // Ctrl+Break.  A break request stays noted for the rest of the process, so
 // each test whose name holds "Break" runs in a process of its own.
 
+#if defined(_WIN32)
+
 #include "platform/windows/win_files.h"
 
 #include <gtest/gtest.h>
@@ -137,7 +139,7 @@ TEST_F(WindowsFiles, ABreakEndsTheReadOfAnIdlePipe) {
     BreakSignal::on_control(CTRL_BREAK_EVENT);
   });
   std::array<std::uint8_t, 64> buffer{};
-  const TransferResult got = files.read(opened.handle, buffer);
+  const TransferResult got = read_all(files, opened.handle, buffer);
   breaker.join();
   EXPECT_TRUE(got.broken);
   EXPECT_EQ(got.count, 0U);
@@ -169,3 +171,5 @@ TEST_F(WindowsFiles, ABreakEndsAReadWithoutEnd) {
 
 }  // namespace
 }  // namespace cnfconv::platform
+
+#endif  // _WIN32

@@ -20,7 +20,7 @@ struct KeyRow {
 // Cursor keys in normal ("[A") and application ("OA") mode, the editing
 // keys in their vt220 and xterm forms, F1 to F12 in the xterm, vt220 and
 // Linux console ("[[A") forms.
-constexpr std::array<KeyRow, 43> kKeys = {{
+constexpr auto kKeys = std::to_array<KeyRow>({
     {"[A", 0x48, 0x48, 0x8D, 0x98},   {"OA", 0x48, 0x48, 0x8D, 0x98},    // Up
     {"[B", 0x50, 0x50, 0x91, 0xA0},   {"OB", 0x50, 0x50, 0x91, 0xA0},    // Down
     {"[C", 0x4D, 0x4D, 0x74, 0x9D},   {"OC", 0x4D, 0x4D, 0x74, 0x9D},    // Right
@@ -44,20 +44,23 @@ constexpr std::array<KeyRow, 43> kKeys = {{
     {"[20~", 0x43, 0x5C, 0x66, 0x70}, {"[21~", 0x44, 0x5D, 0x67, 0x71},  // F9, F10
     {"[23~", 0x85, 0x87, 0x89, 0x8B}, {"[24~", 0x86, 0x88, 0x8A, 0x8C},  // F11, F12
     {"[Z", 0x0F, 0x0F, 0x00, 0x00},                                      // Shift+Tab
-}};
+});
 
 // The Linux console's F1 to F5: ESC [ [ A to ESC [ [ E.
-constexpr std::array<std::uint8_t, 5> kLinuxConsoleF = {0x3B, 0x3C, 0x3D, 0x3E, 0x3F};
+constexpr auto kLinuxConsoleF = std::to_array<std::uint8_t>({0x3B, 0x3C, 0x3D, 0x3E, 0x3F});
+static_assert(kLinuxConsoleF.size() == 'E' - 'A' + 1);
 
 // Alt with a letter: the scan code of the letter's key.
-constexpr std::array<std::uint8_t, 26> kAltLetter = {
+constexpr auto kAltLetter = std::to_array<std::uint8_t>({
     0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32,  // a to m
     0x31, 0x18, 0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C,  // n to z
-};
+});
+static_assert(kAltLetter.size() == 26);
 
 // Alt with 0 to 9, then '-' and '='.
-constexpr std::array<std::uint8_t, 10> kAltDigit = {0x81, 0x78, 0x79, 0x7A, 0x7B,
-                                                    0x7C, 0x7D, 0x7E, 0x7F, 0x80};
+constexpr auto kAltDigit =
+    std::to_array<std::uint8_t>({0x81, 0x78, 0x79, 0x7A, 0x7B, 0x7C, 0x7D, 0x7E, 0x7F, 0x80});
+static_assert(kAltDigit.size() == 10);
 constexpr std::uint8_t kAltMinus = 0x82;
 constexpr std::uint8_t kAltEquals = 0x83;
 
@@ -95,123 +98,204 @@ std::uint8_t scan_of(const KeyRow& row, Modifier m) {
   return 0;
 }
 
-EscapeKey key(std::size_t length, std::uint8_t scan) {
+EscapeKey scan_key(std::uint8_t scan) {
   if (scan == 0) {
-    return {EscapeKey::Kind::kUnknown, length, 0};
+    return {EscapeKey::Kind::kNone, 0};
   }
-  return {EscapeKey::Kind::kScanCode, length, scan};
+  return {EscapeKey::Kind::kScanCode, scan};
 }
+
+constexpr EscapeKey kNoKey = {EscapeKey::Kind::kNone, 0};
 
 EscapeKey alt_key(std::uint8_t c) {
   if (c >= 'a' && c <= 'z') {
-    return key(2, kAltLetter[c - 'a']);
+    return scan_key(kAltLetter[c - 'a']);
   }
   if (c >= 'A' && c <= 'Z') {
-    return key(2, kAltLetter[c - 'A']);
+    return scan_key(kAltLetter[c - 'A']);
   }
   if (c >= '0' && c <= '9') {
-    return key(2, kAltDigit[c - '0']);
+    return scan_key(kAltDigit[c - '0']);
   }
   if (c == '-') {
-    return key(2, kAltMinus);
+    return scan_key(kAltMinus);
   }
   if (c == '=') {
-    return key(2, kAltEquals);
+    return scan_key(kAltEquals);
   }
-  return key(2, 0);
+  return kNoKey;
 }
+
+// The bytes as ECMA-48 sorts them, with the few that open a sequence of
+// their own behind ESC apart.
+enum class ByteClass : std::uint8_t {
+  kBell,          // 0x07: ends a control string
+  kEscape,        // 0x1B
+  kControl,       // the other C0 bytes and DEL
+  kSpace,         // 0x20: an intermediate byte, but no Alt key behind ESC
+  kIntermediate,  // 0x21 to 0x2F
+  kParameter,     // 0x30 to 0x3F
+  kBracket,       // '[': CSI behind ESC
+  kLetterO,       // 'O': SS3 behind ESC
+  kStringStart,   // ']' OSC, 'P' DCS, '_' APC, '^' PM, 'X' SOS behind ESC
+  kBackslash,     // '\': ST behind ESC
+  kFinal,         // the other bytes 0x40 to 0x7E
+  kHigh,          // 0x80 to 0xFF
+};
+constexpr std::size_t kByteClasses = 12;
+constexpr std::size_t kStages = 7;
+
+ByteClass class_of(std::uint8_t b) {
+  if (b == 0x07) {
+    return ByteClass::kBell;
+  }
+  if (b == kEscape) {
+    return ByteClass::kEscape;
+  }
+  if (b < 0x20 || b == 0x7F) {
+    return ByteClass::kControl;
+  }
+  if (b >= 0x80) {
+    return ByteClass::kHigh;
+  }
+  if (b == 0x20) {
+    return ByteClass::kSpace;
+  }
+  if (b < 0x30) {
+    return ByteClass::kIntermediate;
+  }
+  if (b < 0x40) {
+    return ByteClass::kParameter;
+  }
+  switch (b) {
+    case '[':
+      return ByteClass::kBracket;
+    case 'O':
+      return ByteClass::kLetterO;
+    case ']':
+    case 'P':
+    case '_':
+    case '^':
+    case 'X':
+      return ByteClass::kStringStart;
+    case '\\':
+      return ByteClass::kBackslash;
+    default:
+      return ByteClass::kFinal;
+  }
+}
+
+// The cells of the table below: go on at a stage, or end the sequence.
+constexpr Advance kCsi = {Step::kMore, Stage::kCsiEntry};
+constexpr Advance kPar = {Step::kMore, Stage::kParameters};
+constexpr Advance kInt = {Step::kMore, Stage::kIntermediates};
+constexpr Advance kLin = {Step::kMore, Stage::kLinuxFunction};
+constexpr Advance kStr = {Step::kMore, Stage::kString};
+constexpr Advance kStE = {Step::kMore, Stage::kStringEscape};
+constexpr Advance kDone = {Step::kComplete, Stage::kEscape};
+constexpr Advance kCut = {Step::kBroken, Stage::kEscape};
+constexpr Advance kAnew = {Step::kEscapeAgain, Stage::kEscape};
+
+// One row per stage, one column per byte class, both in the order of their
+// enums.
+// clang-format off
+constexpr std::array<std::array<Advance, kByteClasses>, kStages> kAdvance = {{
+    // bell ESC    control space inter. param. '['    'O'    string '\'    final  high
+    // ESC: a printable byte is an Alt key; '[' and 'O' open a control
+    // sequence, the string starts a control string.
+    {kCut,  kCut,  kCut,  kCut,  kDone, kDone, kCsi,  kPar,  kStr,  kDone, kDone, kCut},
+    // ESC [
+    {kCut,  kCut,  kCut,  kInt,  kInt,  kPar,  kLin,  kDone, kDone, kDone, kDone, kCut},
+    // parameter bytes
+    {kCut,  kCut,  kCut,  kInt,  kInt,  kPar,  kDone, kDone, kDone, kDone, kDone, kCut},
+    // intermediate bytes: a parameter byte behind them breaks the sequence
+    {kCut,  kCut,  kCut,  kInt,  kInt,  kCut,  kDone, kDone, kDone, kDone, kDone, kCut},
+    // ESC [ [: a letter
+    {kCut,  kCut,  kCut,  kCut,  kCut,  kCut,  kDone, kDone, kDone, kDone, kDone, kCut},
+    // a control string: every byte up to BEL or ESC
+    {kDone, kStE,  kStr,  kStr,  kStr,  kStr,  kStr,  kStr,  kStr,  kStr,  kStr,  kStr},
+    // ESC in a control string: with '\' it is ST
+    {kAnew, kAnew, kAnew, kAnew, kAnew, kAnew, kAnew, kAnew, kAnew, kDone, kAnew, kAnew},
+}};
+// clang-format on
 
 bool is_parameter(std::uint8_t c) { return c >= 0x30 && c <= 0x3F; }
 bool is_intermediate(std::uint8_t c) { return c >= 0x20 && c <= 0x2F; }
-bool is_final(std::uint8_t c) { return c >= 0x40 && c <= 0x7E; }
 
-// A control sequence behind ESC and its introducer ('[' or 'O'): parameter
+// A whole control sequence: ESC, its introducer ('[' or 'O'), parameter
 // bytes, intermediate bytes, a final byte.
-EscapeKey decode_sequence(std::span<const std::uint8_t> bytes, bool complete) {
+EscapeKey control_sequence_key(std::span<const std::uint8_t> bytes) {
   const char introducer = static_cast<char>(bytes[1]);
+  const std::size_t final_at = bytes.size() - 1;
   std::size_t i = 2;
-  while (i < bytes.size() && is_parameter(bytes[i])) {
+  while (i < final_at && is_parameter(bytes[i])) {
     ++i;
   }
   const std::size_t parameters_end = i;
-  while (i < bytes.size() && is_intermediate(bytes[i])) {
+  while (i < final_at && is_intermediate(bytes[i])) {
     ++i;
   }
-  if (i == bytes.size()) {
-    if (!complete) {
-      return {EscapeKey::Kind::kNeedMore, 0, 0};
-    }
-    // ESC O alone is Alt with Shift and O; anything else cut short is junk.
-    if (introducer == 'O' && i == 2) {
-      return alt_key('O');
-    }
-    return key(i, 0);
-  }
-  if (!is_final(bytes[i])) {
-    return key(i, 0);  // broken: drop what came so far
-  }
-  const std::size_t length = i + 1;
-  if (parameters_end != i) {
-    return key(length, 0);
+  if (parameters_end != final_at || i != final_at) {
+    return kNoKey;  // intermediate bytes: no key sends them
   }
 
   // Split "first;modifier" and drop a leading "1;" so that "[1;5A" looks
   // up as "[A" with Ctrl.
   std::string_view params(reinterpret_cast<const char*>(bytes.data()) + 2, parameters_end - 2);
+  const auto final_byte = static_cast<char>(bytes[final_at]);
   Modifier modifier = Modifier::kNone;
   if (const auto semi = params.find(';'); semi != std::string_view::npos) {
     const std::string_view mod = params.substr(semi + 1);
     if (mod.size() != 1 || mod[0] < '0' || mod[0] > '9') {
-      return key(length, 0);
+      return kNoKey;
     }
     modifier = modifier_of(mod[0] - '0');
     params = params.substr(0, semi);
-    if (params == "1" && bytes[i] != '~') {
+    if (params == "1" && final_byte != '~') {
       params = {};
     }
   }
-  std::array<char, 8> id{};
+  std::array<char, kLongestKey> id{};
   if (params.size() + 2 > id.size()) {
-    return key(length, 0);
+    return kNoKey;
   }
   id[0] = introducer;
   std::ranges::copy(params, id.begin() + 1);
-  id[params.size() + 1] = static_cast<char>(bytes[i]);
+  id[params.size() + 1] = final_byte;
   const std::string_view wanted(id.data(), params.size() + 2);
   const auto* row = std::ranges::find(kKeys, wanted, &KeyRow::id);
   if (row == kKeys.end()) {
-    return key(length, 0);
+    return kNoKey;
   }
-  return key(length, scan_of(*row, modifier));
+  return scan_key(scan_of(*row, modifier));
 }
 
 }  // namespace
 
-EscapeKey decode_escape(std::span<const std::uint8_t> bytes, bool complete) {
-  if (bytes.size() < 2) {
-    if (!complete) {
-      return {EscapeKey::Kind::kNeedMore, 0, 0};
-    }
-    return {EscapeKey::Kind::kLoneEscape, 1, 0};
+Advance advance(Stage stage, std::uint8_t byte) {
+  return kAdvance[static_cast<std::size_t>(stage)][static_cast<std::size_t>(class_of(byte))];
+}
+
+EscapeKey key_of(std::span<const std::uint8_t> sequence, bool complete) {
+  if (sequence.size() < 2) {
+    return {EscapeKey::Kind::kEscape, 0};  // ESC alone
   }
-  const std::uint8_t next = bytes[1];
-  if (next == '[' && bytes.size() >= 3 && bytes[2] == '[') {
-    // The Linux console's F1 to F5.
-    if (bytes.size() < 4) {
-      return complete ? key(3, 0) : EscapeKey{EscapeKey::Kind::kNeedMore, 0, 0};
-    }
-    const std::uint8_t f = bytes[3];
-    return key(4, f >= 'A' && f <= 'E' ? kLinuxConsoleF[f - 'A'] : 0);
+  if (sequence.size() == 2) {
+    // Alt with a character; an introducer alone is Alt with it too, as
+    // ESC O is Alt+Shift+O.
+    return alt_key(sequence[1]);
   }
-  if (next == '[' || next == 'O') {
-    return decode_sequence(bytes, complete);
+  if (!complete || sequence.size() > kLongestKey) {
+    return kNoKey;
   }
-  if (next > 0x20 && next < 0x7F) {
-    return alt_key(next);
+  if (sequence[1] == '[' && sequence[2] == '[') {
+    const std::uint8_t f = sequence.size() == 4 ? sequence[3] : 0;
+    return f >= 'A' && f <= 'E' ? scan_key(kLinuxConsoleF[f - 'A']) : kNoKey;
   }
-  // ESC followed by a control character or a high byte: the Esc key, and
-  // the next byte is a key of its own.
-  return {EscapeKey::Kind::kLoneEscape, 1, 0};
+  if (sequence[1] == '[' || sequence[1] == 'O') {
+    return control_sequence_key(sequence);
+  }
+  return kNoKey;  // a control string
 }
 
 }  // namespace cnfconv::platform

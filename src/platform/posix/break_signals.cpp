@@ -1,47 +1,95 @@
 #include "platform/posix/break_signals.h"
 
-#include <fcntl.h>
 #include <poll.h>
-#include <unistd.h>
 
 #include <array>
 #include <cerrno>
 #include <csignal>
+#include <ctime>
 
 namespace cnfconv::platform {
 namespace {
 
 volatile std::sig_atomic_t g_requested = 0;
-// The self-pipe: the handler writes a byte, a waiting poll() wakes up.
-std::array<int, 2> g_pipe = {-1, -1};
 
-void on_break_signal(int /*signal*/) {
-  g_requested = 1;
-  if (g_pipe[1] >= 0) {
-    const char byte = 1;
-    // Full pipe or not, the request is noted; nothing else to do here.
-    [[maybe_unused]] const auto ignored = ::write(g_pipe[1], &byte, 1);
+void on_break_signal(int /*signal*/) { g_requested = 1; }
+
+constexpr auto kBreakSignals = std::to_array({SIGINT, SIGTERM, SIGHUP, SIGQUIT});
+
+sigset_t break_set() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (const int signal : kBreakSignals) {
+    sigaddset(&set, signal);
   }
+  return set;
 }
 
-constexpr std::array<int, 4> kBreakSignals = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+timespec now() {
+  timespec t{};
+  ::clock_gettime(CLOCK_MONOTONIC, &t);
+  return t;
+}
+
+// The time from now to `deadline`, never below zero.
+timespec left_until(const timespec& deadline) {
+  const timespec t = now();
+  long long ns = (static_cast<long long>(deadline.tv_sec) - t.tv_sec) * 1'000'000'000LL +
+                 (deadline.tv_nsec - t.tv_nsec);
+  ns = ns < 0 ? 0 : ns;
+  return {static_cast<time_t>(ns / 1'000'000'000LL), static_cast<long>(ns % 1'000'000'000LL)};
+}
+
+timespec after_ms(int ms) {
+  timespec t = now();
+  t.tv_sec += ms / 1000;
+  t.tv_nsec += static_cast<long>(ms % 1000) * 1'000'000L;
+  if (t.tv_nsec >= 1'000'000'000L) {
+    t.tv_sec += 1;
+    t.tv_nsec -= 1'000'000'000L;
+  }
+  return t;
+}
+
+WaitResult wait_with(int fd, int timeout_ms, const sigset_t& during) {
+  const timespec deadline = timeout_ms >= 0 ? after_ms(timeout_ms) : timespec{};
+  for (;;) {
+    if (BreakSignals::requested()) {
+      return WaitResult::kBreak;
+    }
+    pollfd p{fd, POLLIN, 0};
+    timespec left{};
+    if (timeout_ms >= 0) {
+      left = left_until(deadline);
+    }
+    const int ready = ::ppoll(&p, 1, timeout_ms >= 0 ? &left : nullptr, &during);
+    if (ready < 0 && errno == EINTR) {
+      continue;  // a signal: a break request is looked at above
+    }
+    if (BreakSignals::requested()) {
+      return WaitResult::kBreak;
+    }
+    // Ready, or an error that the read will meet and report.
+    return ready == 0 ? WaitResult::kTimedOut : WaitResult::kReady;
+  }
+}
 
 }  // namespace
 
 void BreakSignals::install() {
-  if (g_pipe[0] < 0 && ::pipe(g_pipe.data()) == 0) {
-    for (const int fd : g_pipe) {
-      ::fcntl(fd, F_SETFD, FD_CLOEXEC);
-      ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
-    }
-  }
   struct sigaction action {};
   action.sa_handler = on_break_signal;
-  sigemptyset(&action.sa_mask);
+  action.sa_mask = break_set();
   action.sa_flags = 0;
   for (const int signal : kBreakSignals) {
+    struct sigaction found {};
+    if (::sigaction(signal, nullptr, &found) == 0 && found.sa_handler == SIG_IGN) {
+      continue;
+    }
     ::sigaction(signal, &action, nullptr);
   }
+  const sigset_t breaks = break_set();
+  ::sigprocmask(SIG_UNBLOCK, &breaks, nullptr);
 }
 
 void BreakSignals::ignore_fault_signals() {
@@ -51,27 +99,19 @@ void BreakSignals::ignore_fault_signals() {
 
 bool BreakSignals::requested() { return g_requested != 0; }
 
-void BreakSignals::note() { on_break_signal(0); }
+void BreakSignals::note() { g_requested = 1; }
 
 WaitResult BreakSignals::wait_readable(int fd, int timeout_ms) {
-  for (;;) {
-    if (requested()) {
-      return WaitResult::kBreak;
-    }
-    std::array<pollfd, 2> fds = {{{fd, POLLIN, 0}, {g_pipe[0], POLLIN, 0}}};
-    const int ready = ::poll(fds.data(), g_pipe[0] >= 0 ? 2 : 1, timeout_ms);
-    if (ready < 0 && errno == EINTR) {
-      continue;  // a signal: a break request is looked at above
-    }
-    if (ready == 0) {
-      return WaitResult::kTimedOut;
-    }
-    if (ready > 0 && (fds[1].revents & POLLIN) != 0) {
-      return WaitResult::kBreak;
-    }
-    // Ready, or an error that the read will meet and report.
-    return WaitResult::kReady;
+  const sigset_t breaks = break_set();
+  sigset_t before;
+  ::sigprocmask(SIG_BLOCK, &breaks, &before);
+  sigset_t during = before;
+  for (const int signal : kBreakSignals) {
+    sigdelset(&during, signal);
   }
+  const WaitResult result = wait_with(fd, timeout_ms, during);
+  ::sigprocmask(SIG_SETMASK, &before, nullptr);
+  return result;
 }
 
 }  // namespace cnfconv::platform

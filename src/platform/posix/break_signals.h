@@ -11,11 +11,13 @@ enum class WaitResult {
 
 // Break requests from signals: SIGINT (the terminal's interrupt key) and
 // the system's SIGTERM, SIGHUP and SIGQUIT.  The handlers only note the
-// request and wake a waiting key read; the run acts on it at its own
-// points.
+// request; the run acts on it at its own points.
 class BreakSignals {
  public:
-  // Installs the handlers, without SA_RESTART so a blocked read returns.
+  // Installs the handlers, without SA_RESTART so a blocked read returns,
+  // and unblocks the four signals.  One that the process was started with
+  // ignored (as by nohup, or for a background job of a shell without job
+  // control) stays ignored.
   static void install();
   // SIGPIPE and SIGXFSZ are ignored, so such faults come back as errors.
   static void ignore_fault_signals();
@@ -25,7 +27,9 @@ class BreakSignals {
   // Waits until `fd` can be read without blocking, a break request is
   // noted, or `timeout_ms` milliseconds have passed (-1: no limit).  Every
   // wait of the process for outside input goes through here, so that a
-  // break ends it at once.
+  // break ends it at once: the break signals are held back from the look
+  // at the request to the start of the wait, which lets them in again
+  // atomically, so none can slip in between.
   static WaitResult wait_readable(int fd, int timeout_ms);
 };
 

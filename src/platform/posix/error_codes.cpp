@@ -1,15 +1,14 @@
 #include "platform/posix/error_codes.h"
 
-#include <algorithm>
 #include <array>
 #include <cerrno>
 
 namespace cnfconv::platform {
 namespace {
 
-constexpr FailureCode kReadFault = 161;       // device error 11: read fault
-constexpr FailureCode kWriteFault = 160;      // device error 10: write fault
-constexpr FailureCode kGeneralFailure = 162;  // device error 12
+using code::kGeneralFailure;
+using code::kReadFault;
+using code::kWriteFault;
 
 struct ErrorRow {
   int error_number;
@@ -21,7 +20,7 @@ struct ErrorRow {
 
 // Every error number the file operations map to a code of their own; any
 // other is a general failure of the device.
-const std::array<ErrorRow, 15> kErrors = {{
+constexpr auto kErrors = std::to_array<ErrorRow>({
     {ENOENT, code::kFileNotFound, code::kPathNotFound, kGeneralFailure, kGeneralFailure},
     {ENOTDIR, code::kPathNotFound, code::kPathNotFound, kGeneralFailure, kGeneralFailure},
     {ENAMETOOLONG, code::kPathNotFound, code::kPathNotFound, kGeneralFailure, kGeneralFailure},
@@ -38,7 +37,7 @@ const std::array<ErrorRow, 15> kErrors = {{
     {ENODEV, code::kNotReady, code::kNotReady, code::kNotReady, code::kNotReady},
     {ENOMEDIUM, code::kNotReady, code::kNotReady, code::kNotReady, code::kNotReady},
     {EIO, kGeneralFailure, kGeneralFailure, kReadFault, kWriteFault},
-}};
+});
 
 }  // namespace
 
@@ -63,16 +62,6 @@ FailureCode failure_code_for(int error_number, FileOperation operation) {
 
 bool means_medium_full(int error_number) {
   return error_number == ENOSPC || error_number == EDQUOT || error_number == EFBIG;
-}
-
-std::vector<FailureCode> failure_codes_in_table() {
-  std::vector<FailureCode> codes = {kGeneralFailure};
-  for (const ErrorRow& row : kErrors) {
-    codes.insert(codes.end(), {row.open, row.create, row.read, row.write});
-  }
-  std::sort(codes.begin(), codes.end());
-  codes.erase(std::unique(codes.begin(), codes.end()), codes.end());
-  return codes;
 }
 
 }  // namespace cnfconv::platform

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <vector>
-
 #include "conversion/failure_code.h"
 
 namespace cnfconv::platform {
@@ -14,8 +12,5 @@ FailureCode failure_code_for(int error_number, FileOperation operation);
 // Errors of a write that mean the medium took no more: the write then
 // counts as short rather than failed.
 bool means_medium_full(int error_number);
-
-// Every code failure_code_for can give, each once, in ascending order.
-std::vector<FailureCode> failure_codes_in_table();
 
 }  // namespace cnfconv::platform

@@ -2,7 +2,7 @@
 
 #include <fcntl.h>
 #include <langinfo.h>
-#include <termios.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,14 +15,16 @@
 #include <string_view>
 
 #include "platform/common/cp437.h"
-#include "platform/common/key_decoder.h"
 #include "platform/posix/break_signals.h"
+#include "platform/posix/terminal_modes.h"
+#include "platform/posix/terminal_signals.h"
+#include "platform/posix/write_all.h"
 
 namespace cnfconv::platform {
 namespace {
 
-// How long the rest of an escape sequence may take before a lone Esc is
-// taken as the key itself.
+// How long the next byte of a begun escape sequence may take before the
+// sequence is judged as it stands (a lone ESC is then the Esc key).
 constexpr int kEscapeWaitMs = 100;
 
 // Normal intensity, no blinking: the starting colour of the screen.
@@ -41,22 +43,70 @@ bool needs_charset(std::uint8_t byte) {
   return !acts_on_display(byte) && cp437_glyph(byte) >= 0x80;
 }
 
+int access_mode(int fd) {
+  const int flags = ::fcntl(fd, F_GETFL);
+  return flags < 0 ? -1 : flags & O_ACCMODE;
+}
+
+bool same_terminal(int a, int b) {
+  struct stat sa {};
+  struct stat sb {};
+  return ::fstat(a, &sa) == 0 && ::fstat(b, &sb) == 0 && S_ISCHR(sa.st_mode) &&
+         sa.st_rdev == sb.st_rdev;
+}
+
+// `path` opened for writing when it is the terminal `keyboard`, else -1.
+int open_if_same(const char* path, int keyboard) {
+  const int fd = ::open(path, O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  if (fd >= 0 && !same_terminal(fd, keyboard)) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// The terminal `keyboard` opened for the screen: as the controlling
+// terminal, or by its name when it is another one; -1 when neither opens.
+int open_screen_of(int keyboard) {
+  const int tty = open_if_same("/dev/tty", keyboard);
+  if (tty >= 0) {
+    return tty;
+  }
+  std::array<char, 256> name{};
+  if (::ttyname_r(keyboard, name.data(), name.size()) == 0) {
+    return open_if_same(name.data(), keyboard);
+  }
+  return -1;
+}
+
 }  // namespace
 
 PosixConsole::~PosixConsole() {
   release();
-  if (tty_fd_ >= 0) {
-    ::close(tty_fd_);
+  if (opened_screen_fd_ >= 0) {
+    ::close(opened_screen_fd_);
   }
 }
 
 void PosixConsole::prepare() {
   BreakSignals::install();
-  tty_fd_ = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-  screen_fd_ = tty_fd_ >= 0 ? tty_fd_ : STDERR_FILENO;
+  // A standard input open only for writing gives no keys: it would never
+  // become readable.
+  const int mode = access_mode(keyboard_fd_);
+  keys_ended_ = mode < 0 || mode == O_WRONLY;
+  keyboard_is_terminal_ = !keys_ended_ && ::isatty(keyboard_fd_) != 0;
+  if (keyboard_is_terminal_) {
+    opened_screen_fd_ = open_screen_of(keyboard_fd_);
+    if (opened_screen_fd_ >= 0) {
+      screen_fd_ = opened_screen_fd_;
+    } else if (mode == O_RDWR) {
+      screen_fd_ = keyboard_fd_;  // no descriptor left to open one: this one writes too
+    }
+    // Only a terminal needs its settings given back on the way out.
+    TerminalSignals::install();
+    TerminalModes::enter(keyboard_fd_);
+  }
   screen_is_terminal_ = ::isatty(screen_fd_) != 0;
-  keyboard_is_terminal_ = ::isatty(keyboard_fd_) != 0;
-  modes_.enter(screen_is_terminal_ ? screen_fd_ : -1, keyboard_is_terminal_ ? keyboard_fd_ : -1);
 }
 
 void PosixConsole::low_intensity() {
@@ -81,18 +131,9 @@ void PosixConsole::write(std::span<const std::uint8_t> text) {
   write_raw(out.data(), out.size());
 }
 
+// A screen that takes nothing more: nothing to be done, the run goes on.
 void PosixConsole::write_raw(const char* data, std::size_t size) const {
-  while (size > 0) {
-    const ssize_t n = ::write(screen_fd_, data, size);
-    if (n > 0) {
-      data += n;
-      size -= static_cast<std::size_t>(n);
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else {
-      return;  // a screen that takes nothing more: nothing to be done
-    }
-  }
+  (void)write_all(screen_fd_, data, size);
 }
 
 std::optional<std::uint8_t> PosixConsole::read_key() {
@@ -114,75 +155,58 @@ std::optional<std::uint8_t> PosixConsole::read_key() {
 }
 
 bool PosixConsole::read_keystroke() {
-  const int first = next_byte(-1);
-  if (first == kEnd) {
-    return false;
-  }
-  if (first == kWoken) {
-    return true;
-  }
-  if (first != kEscape) {
-    keys_.push_back(static_cast<std::uint8_t>(first));
-    return true;
-  }
-  std::array<std::uint8_t, 16> sequence{kEscape};
-  std::size_t length = 1;
   for (;;) {
-    const bool full = length == sequence.size();
-    int more = kTimedOut;
-    EscapeKey key = decode_escape(std::span(sequence).first(length), full);
-    if (key.kind == EscapeKey::Kind::kNeedMore) {
-      more = next_byte(kEscapeWaitMs);
-      if (more == kWoken) {
-        return true;
-      }
-      if (more >= 0) {
-        sequence[length++] = static_cast<std::uint8_t>(more);
-        continue;
-      }
-      key = decode_escape(std::span(sequence).first(length), true);
+    // Within a sequence the next byte may take a little while; outside one
+    // the wait has no end.
+    const int byte = next_byte(pending_.begun ? kEscapeWaitMs : -1);
+    if (byte == kEnd) {
+      return false;
     }
-    switch (key.kind) {
-      case EscapeKey::Kind::kScanCode:
-        keys_.push_back(0);
-        keys_.push_back(key.scan);
-        break;
-      case EscapeKey::Kind::kLoneEscape:
-        keys_.push_back(kEscape);
-        break;
-      case EscapeKey::Kind::kUnknown:
-      case EscapeKey::Kind::kNeedMore:
-        break;
+    if (byte == kWoken) {
+      return true;
     }
-    // Bytes behind the key start keys of their own.
-    const std::size_t taken = key.kind == EscapeKey::Kind::kNeedMore ? length : key.length;
-    unread_.insert(unread_.begin(), sequence.begin() + static_cast<std::ptrdiff_t>(taken),
-                   sequence.begin() + static_cast<std::ptrdiff_t>(length));
-    return true;
+    const Assembled out =
+        assemble(pending_,
+                 byte == kTimedOut ? std::nullopt : std::optional(static_cast<std::uint8_t>(byte)));
+    pending_ = out.pending;
+    keys_.insert(keys_.end(), out.keys.chars.begin(),
+                 out.keys.chars.begin() + static_cast<std::ptrdiff_t>(out.keys.count));
+    if (out.keys.count > 0) {
+      return true;
+    }
   }
 }
 
 int PosixConsole::next_byte(int timeout_ms) {
-  if (!unread_.empty()) {
-    const std::uint8_t byte = unread_.front();
-    unread_.pop_front();
-    return byte;
-  }
   if (keys_ended_) {
     return timeout_ms < 0 ? kEnd : kTimedOut;
   }
   for (;;) {
-    const WaitResult waited = BreakSignals::wait_readable(keyboard_fd_, timeout_ms);
-    if (waited == WaitResult::kTimedOut) {
-      return kTimedOut;
-    }
-    if (waited == WaitResult::kBreak) {
-      return kWoken;
+    // A job in the background reads at once, so that the read stops it
+    // (SIGTTIN) as the shell expects of a job that wants its keys; it comes
+    // back without a byte once the job is continued.  A wait would end
+    // only when a key came, and that key would be the shell's.
+    if (keyboard_is_terminal_ && TerminalModes::in_background()) {
+      if (BreakSignals::requested()) {
+        return kWoken;
+      }
+    } else {
+      const WaitResult waited = BreakSignals::wait_readable(keyboard_fd_, timeout_ms);
+      if (waited == WaitResult::kTimedOut) {
+        return kTimedOut;
+      }
+      if (waited == WaitResult::kBreak) {
+        return kWoken;
+      }
     }
     // One byte at a time: what the run does not take stays for whoever
     // reads the keyboard next.
     std::uint8_t byte = 0;
     const ssize_t n = ::read(keyboard_fd_, &byte, 1);
+    if (n == 1 && keyboard_is_terminal_ && TerminalModes::is_break_key(byte)) {
+      BreakSignals::note();
+      return kWoken;
+    }
     if (n == 1) {
       return byte;
     }
@@ -198,12 +222,12 @@ bool PosixConsole::break_requested() const { return BreakSignals::requested(); }
 
 void PosixConsole::discard_typeahead() {
   keys_.clear();
-  unread_.clear();
+  pending_ = {};
   if (keyboard_is_terminal_) {
-    ::tcflush(keyboard_fd_, TCIFLUSH);
+    TerminalModes::discard_input();
   }
 }
 
-void PosixConsole::release() { modes_.restore(); }
+void PosixConsole::release() { TerminalModes::restore(); }
 
 }  // namespace cnfconv::platform

@@ -4,14 +4,15 @@
 #include <deque>
 
 #include "conversion/console.h"
+#include "platform/common/keystrokes.h"
 #include "platform/common/screen_text.h"
-#include "platform/posix/terminal_modes.h"
 
 namespace cnfconv::platform {
 
-// The screen is the controlling terminal when it can be opened, else
-// standard error; keys come from standard input, a terminal or a pipe
-// (each byte a key, its end a break request).
+// Keys come from standard input: a terminal, or a pipe or file (each byte
+// a key, its end a break request).  The screen is the terminal the keys
+// come from; with keys from a pipe or a file, it is standard error.  Only
+// the keyboard's terminal has its modes changed (TerminalModes).
 class PosixConsole final : public Console {
  public:
   PosixConsole() = default;
@@ -33,23 +34,22 @@ class PosixConsole final : public Console {
   // The next byte of the keyboard, or kEnd, kWoken (a break request) or
   // kTimedOut after `timeout_ms` (-1: no limit).
   int next_byte(int timeout_ms);
-  // Reads one keystroke and queues its characters; false at the end of
-  // the keys.
+  // Reads bytes until they make at least one key, and queues its
+  // characters; false at the end of the keys.
   bool read_keystroke();
   void write_raw(const char* data, std::size_t size) const;
 
   int screen_fd_ = 2;
-  int tty_fd_ = -1;  // the controlling terminal, when opened
+  int opened_screen_fd_ = -1;  // the terminal, when opened here for the screen
   bool screen_is_terminal_ = false;
   int keyboard_fd_ = 0;
   bool keyboard_is_terminal_ = false;
   bool keys_ended_ = false;
-  TerminalModes modes_;
   ScreenText text_{ScreenText::Charset::kAscii};
   // Whether the locale has been looked at for the charset of the screen.
   bool charset_settled_ = false;
-  std::deque<std::uint8_t> keys_;    // characters of keys already decoded
-  std::deque<std::uint8_t> unread_;  // bytes read but not yet decoded
+  std::deque<std::uint8_t> keys_;  // characters of keys already assembled
+  PendingSequence pending_;        // a begun escape sequence
 };
 
 }  // namespace cnfconv::platform

@@ -9,6 +9,7 @@
 
 #include "platform/posix/break_signals.h"
 #include "platform/posix/error_codes.h"
+#include "platform/posix/write_all.h"
 
 namespace cnfconv::platform {
 namespace {
@@ -103,20 +104,6 @@ OpenResult PosixFileSystem::create(std::string_view name, const DistinctFrom& di
   return {fd, code::kNone};
 }
 
-TransferResult PosixFileSystem::read(FileHandle file, std::span<std::uint8_t> buffer) {
-  TransferResult result;
-  while (result.count < buffer.size() && !result.broken && result.failure == code::kNone) {
-    const TransferResult part = read_some(file, buffer.subspan(result.count));
-    if (part.count == 0 && !part.broken && part.failure == code::kNone) {
-      break;  // the end of the file
-    }
-    result.count += part.count;
-    result.failure = part.failure;
-    result.broken = part.broken;
-  }
-  return result;
-}
-
 // A regular file never waits, so it is read straight away; anything else
 // is waited for first, because a FIFO that has no writer yet reads as
 // ended.  The break request is looked at before every transfer: a device
@@ -142,22 +129,14 @@ TransferResult PosixFileSystem::read_some(FileHandle file, std::span<std::uint8_
   }
 }
 
+// A full medium makes the write short; so does a write that moves nothing
+// without an error.
 TransferResult PosixFileSystem::write(FileHandle file, std::span<const std::uint8_t> bytes) {
+  const Written written = write_all(file, bytes.data(), bytes.size());
   TransferResult result;
-  while (result.count < bytes.size()) {
-    const ssize_t n = ::write(file, bytes.data() + result.count, bytes.size() - result.count);
-    if (n > 0) {
-      result.count += static_cast<std::size_t>(n);
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else {
-      // A full medium makes the write short; so does a write that moves
-      // nothing without an error.
-      if (n < 0 && !means_medium_full(errno)) {
-        result.failure = failure_code_for(errno, FileOperation::kWrite);
-      }
-      break;
-    }
+  result.count = written.count;
+  if (written.error != 0 && !means_medium_full(written.error)) {
+    result.failure = failure_code_for(written.error, FileOperation::kWrite);
   }
   return result;
 }

@@ -13,7 +13,6 @@ class PosixFileSystem final : public FileSystem {
  public:
   OpenResult open_read(std::string_view name) override;
   OpenResult create(std::string_view name, const DistinctFrom& distinct) override;
-  TransferResult read(FileHandle file, std::span<std::uint8_t> buffer) override;
   TransferResult read_some(FileHandle file, std::span<std::uint8_t> buffer) override;
   TransferResult write(FileHandle file, std::span<const std::uint8_t> bytes) override;
   FailureCode close(FileHandle file) override;

@@ -2,21 +2,13 @@
 
 #include <unistd.h>
 
-#include <cerrno>
+#include "platform/posix/write_all.h"
 
 namespace cnfconv::platform {
 
+// A standard output that is gone loses the line; the exit status still tells.
 void StdoutReport::report(std::string_view line) {
-  while (!line.empty()) {
-    const ssize_t n = ::write(STDOUT_FILENO, line.data(), line.size());
-    if (n > 0) {
-      line.remove_prefix(static_cast<std::size_t>(n));
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else {
-      return;  // standard output is gone; the exit status still tells
-    }
-  }
+  (void)write_all(STDOUT_FILENO, line.data(), line.size());
 }
 
 }  // namespace cnfconv::platform

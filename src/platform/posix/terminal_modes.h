@@ -1,34 +1,47 @@
 #pragma once
 
-#include <termios.h>
-
-#include <array>
+#include <cstdint>
 
 namespace cnfconv::platform {
 
-// Puts the screen's terminal, and the keyboard's if it is another one, in
-// the raw mode the dialogue needs, and gives them back as found.  Every
-// way out of the run calls restore(); the destructor does too.
+// The keyboard's terminal in the raw mode the dialogue needs, and given
+// back as found: at the end of the run, and for a while whenever a signal
+// stops the process or ends it.  There is one keyboard per process, so
+// the state is the process's own.
+//
+// On the process's controlling terminal the modes are changed, and its
+// input flushed, only while the process is in the terminal's foreground
+// process group: a background job leaves the terminal to the foreground.
+// Any other terminal (the process started under setsid, say) does not
+// stop the process for it, and is the run's to set.
 class TerminalModes {
  public:
-  TerminalModes() = default;
-  TerminalModes(const TerminalModes&) = delete;
-  TerminalModes& operator=(const TerminalModes&) = delete;
-  ~TerminalModes() { restore(); }
+  // Takes the terminal `fd` for the run: from the first moment it may, its
+  // settings are saved and it is set to single keys without echo, the
+  // suspend key disabled, and no output processing.  The interrupt and
+  // quit keys stay signals on the controlling terminal; on any other
+  // terminal no process would get those signals, so the signal keys are
+  // turned off and is_break_key() names their bytes.
+  static void enter(int fd);
+  // Whether `byte`, read from the terminal, is its interrupt or quit key
+  // while the terminal sends no signals for them.
+  static bool is_break_key(std::uint8_t byte);
+  // Whether the terminal is the controlling terminal and the process is
+  // in the background there: a read would stop it (SIGTTIN) until it is
+  // brought to the foreground.
+  static bool in_background();
+  // Drops what was typed ahead on the terminal, when the process may.
+  static void discard_input();
+  // Gives the terminal its settings back for good.  Idempotent; a
+  // terminal is forgotten only once it took them back, or when it is no
+  // longer the process's to change.
+  static void restore();
 
-  // Saves the settings of each descriptor that is a terminal, then sets
-  // single keys without echo, the interrupt key kept, the suspend key
-  // disabled, and no output processing.  -1 for none.
-  void enter(int screen_fd, int keyboard_fd);
-  // Idempotent; a terminal is forgotten only once it took its settings back.
-  void restore();
-
- private:
-  struct Saved {
-    int fd = -1;
-    termios settings{};
-  };
-  std::array<Saved, 2> saved_{};
+  // For signal handlers; async-signal-safe.  suspend() gives the found
+  // settings back while the run still wants its own; resume() sets the
+  // run's modes again, as far as the process may now.
+  static void suspend();
+  static void resume();
 };
 
 }  // namespace cnfconv::platform

@@ -23,7 +23,7 @@ struct ExtendedKey {
   bool on_keypad;
 };
 
-constexpr std::array<ExtendedKey, 24> kExtendedKeys = {{
+constexpr auto kExtendedKeys = std::to_array<ExtendedKey>({
     {VK_F1, 0x3B, 0x54, 0x5E, 0x68, false},    {VK_F2, 0x3C, 0x55, 0x5F, 0x69, false},
     {VK_F3, 0x3D, 0x56, 0x60, 0x6A, false},    {VK_F4, 0x3E, 0x57, 0x61, 0x6B, false},
     {VK_F5, 0x3F, 0x58, 0x62, 0x6C, false},    {VK_F6, 0x40, 0x59, 0x63, 0x6D, false},
@@ -36,15 +36,29 @@ constexpr std::array<ExtendedKey, 24> kExtendedKeys = {{
     {VK_END, 0x4F, 0x4F, 0x75, 0x9F, true},    {VK_DOWN, 0x50, 0x50, 0x91, 0xA0, true},
     {VK_NEXT, 0x51, 0x51, 0x76, 0xA1, true},   {VK_INSERT, 0x52, 0x52, 0x92, 0xA2, true},
     {VK_DELETE, 0x53, 0x53, 0x93, 0xA3, true}, {VK_TAB, 0x00, 0x0F, 0x94, 0xA5, false},
-}};
+});
 
 // Keys that give nothing by themselves.  VK_CANCEL is Ctrl+Break, which
 // comes as a control event as well.
-constexpr std::array<WORD, 17> kSilentKeys = {
-    VK_SHIFT,    VK_CONTROL, VK_MENU,  VK_LSHIFT,  VK_RSHIFT,  VK_LCONTROL,
-    VK_RCONTROL, VK_LMENU,   VK_RMENU, VK_CAPITAL, VK_NUMLOCK, VK_SCROLL,
-    VK_LWIN,     VK_RWIN,    VK_APPS,  VK_PAUSE,   VK_CANCEL,
-};
+constexpr auto kSilentKeys = std::to_array<WORD>({
+    VK_SHIFT,
+    VK_CONTROL,
+    VK_MENU,
+    VK_LSHIFT,
+    VK_RSHIFT,
+    VK_LCONTROL,
+    VK_RCONTROL,
+    VK_LMENU,
+    VK_RMENU,
+    VK_CAPITAL,
+    VK_NUMLOCK,
+    VK_SCROLL,
+    VK_LWIN,
+    VK_RWIN,
+    VK_APPS,
+    VK_PAUSE,
+    VK_CANCEL,
+});
 
 // Alt with a key of the top row 1 to 0, '-' and '=' (scan codes 2 to 13)
 // gives the scan code moved up to 0x78 to 0x83.

@@ -2,18 +2,13 @@
 
 #include <windows.h>
 
+#include "platform/windows/write_all.h"
+
 namespace cnfconv::platform {
 
+// A standard output that is gone loses the line; the exit status still tells.
 void StdoutReport::report(std::string_view line) {
-  const HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
-  while (!line.empty()) {
-    DWORD written = 0;
-    if (::WriteFile(out, line.data(), static_cast<DWORD>(line.size()), &written, nullptr) == 0 ||
-        written == 0) {
-      return;  // standard output is gone; the exit status still tells
-    }
-    line.remove_prefix(written);
-  }
+  (void)write_all(::GetStdHandle(STD_OUTPUT_HANDLE), line.data(), line.size());
 }
 
 }  // namespace cnfconv::platform

@@ -5,11 +5,12 @@
 
 #include "platform/windows/break_signal.h"
 #include "platform/windows/error_codes.h"
+#include "platform/windows/write_all.h"
 
 namespace cnfconv::platform {
 namespace {
 
-// One request to ReadFile or WriteFile moves at most this much.
+// One request to ReadFile moves at most this much.
 constexpr std::size_t kMaxChunk = std::size_t{1} << 30;
 
 DWORD chunk(std::size_t remaining) { return static_cast<DWORD>(std::min(remaining, kMaxChunk)); }
@@ -146,20 +147,6 @@ const WinFileSystem::Slot* WinFileSystem::slot_of(FileHandle file) const {
   return &slots_[static_cast<std::size_t>(file)];
 }
 
-TransferResult WinFileSystem::read(FileHandle file, std::span<std::uint8_t> buffer) {
-  TransferResult result;
-  while (result.count < buffer.size() && !result.broken && result.failure == code::kNone) {
-    const TransferResult part = read_some(file, buffer.subspan(result.count));
-    if (part.count == 0 && !part.broken && part.failure == code::kNone) {
-      break;  // the end of the file
-    }
-    result.count += part.count;
-    result.failure = part.failure;
-    result.broken = part.broken;
-  }
-  return result;
-}
-
 // The break request is looked at before every transfer, so a device that
 // never ends is read until a break comes.  A read of a pipe cannot be
 // woken, so a pipe is read only once it holds something (or has ended).
@@ -195,6 +182,8 @@ TransferResult WinFileSystem::read_some(FileHandle file, std::span<std::uint8_t>
   }
 }
 
+// A full disk makes the write short, not failed; so does a write that
+// moves nothing without an error.
 TransferResult WinFileSystem::write(FileHandle file, std::span<const std::uint8_t> bytes) {
   TransferResult result;
   const Slot* slot = slot_of(file);
@@ -202,21 +191,10 @@ TransferResult WinFileSystem::write(FileHandle file, std::span<const std::uint8_
     result.failure = failure_code_for(ERROR_INVALID_HANDLE);
     return result;
   }
-  while (result.count < bytes.size()) {
-    DWORD moved = 0;
-    if (::WriteFile(slot->handle, bytes.data() + result.count, chunk(bytes.size() - result.count),
-                    &moved, nullptr) == 0) {
-      // A full disk makes the write short, not failed.
-      const DWORD error = ::GetLastError();
-      if (!means_medium_full(error)) {
-        result.failure = failure_code_for(error);
-      }
-      return result;
-    }
-    if (moved == 0) {
-      break;  // the medium took nothing more
-    }
-    result.count += moved;
+  const Written written = write_all(slot->handle, bytes.data(), bytes.size());
+  result.count = written.count;
+  if (written.error != ERROR_SUCCESS && !means_medium_full(written.error)) {
+    result.failure = failure_code_for(written.error);
   }
   return result;
 }
