@@ -58,6 +58,7 @@ void read_versions(const Folder& folder, OldFile& cnf) {
     }
   }
   OpenOutcome opened = folder.open_read(text::kOldFileName);
+  cnf.open_failure = opened.failure;
   if (opened.way != OpenOutcome::Way::kOpened) {
     return;
   }

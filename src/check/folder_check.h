@@ -39,7 +39,8 @@ struct OldFile {
   // file does not hold a whole record for that key, or was not read.
   std::array<std::optional<std::string>, kConversionChoices.size()> version;
   std::array<bool, kConversionChoices.size()> whole_record{};
-  char key = 0;  // the key its size calls for, 0 for none
+  char key = 0;                            // the key its size calls for, 0 for none
+  FailureCode open_failure = code::kNone;  // what cnfconv's open of it gives
 };
 
 struct NewFile {

@@ -110,6 +110,7 @@ std::string optional_text(const std::optional<std::string>& text) {
 
 std::string cnf_object(const OldFile& cnf) {
   Object object = name_fields(cnf.facts);
+  object.number("open_code", cnf.open_failure);
   if (cnf.key != 0) {
     std::string releases(releases_of(*choice_for(cnf.key)));
     std::erase(releases, ' ');
@@ -131,6 +132,7 @@ std::string cnf_object(const OldFile& cnf) {
 
 std::string table_object(const NameFacts& xlt, const TableFacts& table) {
   Object object = name_fields(xlt);
+  object.number("open_code", table.open_failure);
   object.boolean("read", table.read);
   if (!table.read) {
     for (const std::string_view name : {"entries", "first_line", "last_line", "invalid",

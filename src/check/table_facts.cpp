@@ -163,6 +163,7 @@ class PlaceFinder {
 TableFacts table_facts(const Folder& folder, std::string_view name) {
   TableFacts facts;
   OpenOutcome opened = folder.open_read(name);
+  facts.open_failure = opened.failure;
   if (opened.way != OpenOutcome::Way::kOpened) {
     return facts;
   }

@@ -20,8 +20,9 @@ struct TextPlace {
 
 // What the translation table reader makes of the file.
 struct TableFacts {
-  bool read = false;        // whether the file was read here
-  std::size_t entries = 0;  // the entries taken from the text, 0 to 256
+  bool read = false;                       // whether the file was read here
+  FailureCode open_failure = code::kNone;  // what cnfconv's open of it gives
+  std::size_t entries = 0;                 // the entries taken from the text, 0 to 256
   std::optional<TextPlace> first_entry;
   std::optional<TextPlace> last_entry;
   std::optional<TextPlace> invalid;  // the token that is not a number

@@ -91,7 +91,11 @@ std::string cnf_lines(const std::string& path, const OldFile& cnf) {
   if (cnf.facts.kind != Kind::kRegular) {
     return out + "\n";
   }
-  out += cat(": ", meaning(cnf), "\n");
+  out += cat(": ", meaning(cnf));
+  if (cnf.open_failure != code::kNone) {
+    out += cat("; cnfconv cannot open it (code ", std::to_string(cnf.open_failure), ")");
+  }
+  out += "\n";
   for (std::size_t i = 0; i < cnf.version.size(); ++i) {
     if (cnf.version[i]) {
       out += cat(path, ": key ", std::string(1, kConversionChoices[i].key), " reads the version \"",
@@ -117,6 +121,10 @@ std::string entries_text(const TableFacts& table) {
 std::string table_lines(const std::string& path, const NameFacts& xlt, const TableFacts& table) {
   if (xlt.kind == Kind::kMissing && xlt.link.empty()) {
     return cat(path, ": missing; only key 1 reads it\n");
+  }
+  if (xlt.kind == Kind::kRegular && table.open_failure != code::kNone) {
+    return cat(path, ": ", bytes_text(xlt.size), through_link(xlt),
+               ": cnfconv cannot open it (code ", std::to_string(table.open_failure), ")\n");
   }
   if (xlt.kind != Kind::kRegular || !table.read) {
     return cat(path, ": ", kind_text(xlt), through_link(xlt), "\n");

@@ -163,10 +163,10 @@ TEST_F(TwoFolders, JsonLinesParseAndHoldTheDocumentedFields) {
   EXPECT_TRUE(good["converts"].boolean());
   EXPECT_EQ(good["key"].text(), "1");
   EXPECT_EQ(names(good["braxel_cnf"]),
-            (Names{"kind", "link", "release", "size", "version", "whole_record"}));
+            (Names{"kind", "link", "open_code", "release", "size", "version", "whole_record"}));
   EXPECT_EQ(names(good["braxel_xlt"]),
-            (Names{"entries", "first_line", "invalid", "kind", "last_line", "link", "mark", "read",
-                   "read_error", "size", "unread_from_line"}));
+            (Names{"entries", "first_line", "invalid", "kind", "last_line", "link", "mark",
+                   "open_code", "read", "read_error", "size", "unread_from_line"}));
   EXPECT_EQ(names(good["new_cnf"]),
             (Names{"code", "create", "kind", "link", "reason", "size", "target"}));
   EXPECT_EQ(names(good["keys"]), (Names{"1", "2"}));
