@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -366,6 +367,20 @@ std::vector<std::string> command(const State& state, const fs::path& folder,
   return wrapped;
 }
 
+// Whether a program may be given a read-only mount of a folder here: it
+// needs root, and a system that lets root make mount namespaces.
+bool read_only_mounts_work() {
+  static const bool work = [] {
+    const Scratch scratch;
+    const Ran probe = run_program(
+        {"/usr/bin/unshare", "-m", "--", "/bin/sh", "-c",
+         R"(mount -o bind,ro "$0" "$0" && ! touch "$0/x" 2>/dev/null)", scratch.path().string()},
+        {});
+    return probe.status == 0;
+  }();
+  return work;
+}
+
 std::string last_screen_line(std::string screen) {
   if (screen.ends_with("\r\n")) {
     screen.resize(screen.size() - 2);
@@ -402,6 +417,10 @@ std::optional<std::uintmax_t> new_size(const fs::path& folder) {
 
 void check_state(const State& state, std::optional<uid_t> user) {
   SCOPED_TRACE(state.name + (user ? " (as user " + std::to_string(*user) + ")" : ""));
+  if (state.read_only_mount && !read_only_mounts_work()) {
+    std::cout << "skipped here, for want of a read-only mount: " << state.name << "\n";
+    return;
+  }
   RunSettings settings;
   settings.user = user;
   settings.file_size_limit = state.file_size_limit;
@@ -417,9 +436,6 @@ void check_state(const State& state, std::optional<uid_t> user) {
   const Ran check = run_program(
       command(state, folder.folder(), {kCheck, "--json", folder.folder().string()}), settings);
   ASSERT_FALSE(check.timed_out) << "cnfcheck waited";
-  if (state.read_only_mount && check.status != 0 && check.status != 1) {
-    GTEST_SKIP() << "no read-only mount here: " << check.err;
-  }
   EXPECT_TRUE(check.status == 0 || check.status == 1) << check.status << " " << check.err;
   EXPECT_EQ(check.err, "");
   EXPECT_EQ(snapshot(folder.folder()), before) << "cnfcheck changed the folder";
