@@ -75,7 +75,9 @@ void read_versions(const Folder& folder, OldFile& cnf) {
   for (std::size_t i = 0; i < kConversionChoices.size(); ++i) {
     const std::size_t size = kConversionChoices[i].record_size;
     if (got >= size) {
-      cnf.version[i] = glyphs(version_carry_over(std::span(head).first(size), target), false);
+      const std::span<const std::uint8_t> text =
+          version_carry_over(std::span(head).first(size), target);
+      cnf.version[i] = std::string(text.begin(), text.end());
     }
   }
 }

@@ -35,8 +35,9 @@ struct KeyOutcome {
 
 struct OldFile {
   NameFacts facts;
-  // The version text each key reads ('1', then '2'); none where the
-  // file does not hold a whole record for that key, or was not read.
+  // The characters of the version text each key carries over, as bytes,
+  // in the menu's order; none where the file does not hold a whole record
+  // for that key, or was not read.
   std::array<std::optional<std::string>, kConversionChoices.size()> version;
   std::array<bool, kConversionChoices.size()> whole_record{};
   char key = 0;                            // the key its size calls for, 0 for none

@@ -104,8 +104,13 @@ Object name_fields(const NameFacts& facts) {
   return object;
 }
 
-std::string optional_text(const std::optional<std::string>& text) {
-  return text ? json_string(*text) : std::string(kNull);
+// The bytes as the screen shows them, or null.
+std::string optional_glyphs(const std::optional<std::string>& bytes) {
+  if (!bytes) {
+    return std::string(kNull);
+  }
+  return json_string(glyphs(
+      std::span(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()), false));
 }
 
 std::string cnf_object(const OldFile& cnf) {
@@ -123,7 +128,7 @@ std::string cnf_object(const OldFile& cnf) {
   for (std::size_t i = 0; i < kConversionChoices.size(); ++i) {
     const std::string key(1, kConversionChoices[i].key);
     whole.boolean(key, cnf.whole_record[i]);
-    version.raw(key, optional_text(cnf.version[i]));
+    version.raw(key, optional_glyphs(cnf.version[i]));
   }
   object.raw("whole_record", whole.done());
   object.raw("version", version.done());

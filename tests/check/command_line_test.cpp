@@ -132,6 +132,23 @@ TEST_F(TwoFolders, PlainLinesBeginWithTheFileOrFolderTheyAreAbout) {
   }
 }
 
+// The version text as the screen shows each byte: its code page 437
+// glyph, or for the bytes that act on the screen, an escape in the plain
+// lines and the character itself in JSON.
+TEST_F(TwoFolders, TheVersionShowsAsTheScreenShowsIt) {
+  std::string record = old_record(1368);
+  record.replace(1363, 5, "\x04\x01\x07\xE1z");
+  good_.write("BRAXEL.CNF", record);
+  const Ran plain = check({good_.folder().string()});
+  EXPECT_NE(plain.out.find("/BRAXEL.CNF: key 1 reads the version \"\u263A\\a\u00DFz\"\n"),
+            std::string::npos)
+      << plain.out;
+  const Ran json = check({"--json", good_.folder().string()});
+  const std::optional<JsonValue> object = parse_json(json.out);
+  ASSERT_TRUE(object) << json.out;
+  EXPECT_EQ((*object)["braxel_cnf"]["version"]["1"].text(), "\u263A\a\u00DFz");
+}
+
 // The fields cnfcheck(1) promises, in every object, whatever the folder.
 TEST_F(TwoFolders, JsonLinesParseAndHoldTheDocumentedFields) {
   const Ran ran = check({"--json", good_.folder().string(), bad_.folder().string(), "missing"});
