@@ -1,7 +1,9 @@
 # Packages made by `cpack` in a build tree: on Linux a Debian package and a
 # .tar.gz (one folder, cnfconv-VERSION-Linux/), from a Windows build a .zip
-# (one folder, cnfconv-VERSION-win64/) with bin/cnfconv.exe, the README, the
-# notes for Windows and the licence.
+# (one folder, cnfconv-VERSION-win64/) with bin/cnfconv.exe and
+# bin/cnfcheck.exe, the README, the notes for Windows and the licence.  The
+# programs and their man pages are installed by their own folders (src/,
+# src/check/, man/).
 #
 # With SOURCE_DATE_EPOCH set, cpack dates every file in the packages with it,
 # and nothing else in them depends on the day or the folder of the build, so
@@ -33,7 +35,10 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
   "cnfconv converts the configuration record BRAXEL.CNF of a BRAXEL\n"
   "release 2.0 to 2.3 (with its translation table BRAXEL.XLT) or of a\n"
   "release 3.0 to 3.1 into the release 3.1a record NEW.CNF, after a\n"
-  "one-key menu. The old files are only read, never changed.")
+  "one-key menu. The old files are only read, never changed.\n"
+  "cnfcheck tells beforehand, changing nothing, which key a folder's\n"
+  "BRAXEL.CNF calls for, where its BRAXEL.XLT is wrong and how the\n"
+  "conversion there would end.")
 # A native Debian package carries a changelog; this one names the release.
 if(NOT WIN32)
   find_program(GZIP_PROGRAM gzip)

@@ -32,7 +32,7 @@ echo "SOURCE_DATE_EPOCH=$SOURCE_DATE_EPOCH ($(date -u -d "@$SOURCE_DATE_EPOCH" +
 # test step of .ci/run has built already.
 build=$top/build
 [ -f "$build/CMakeCache.txt" ] || cmake --preset test >/dev/null
-cmake --build "$build" --target cnfconv cnfconv_list_codes cnfconv_man >/dev/null
+cmake --build "$build" --target cnfconv cnfconv_list_codes cnfconv_man cnfcheck cnfcheck_man >/dev/null
 
 echo "--- documentation tests"
 (cd "$build" && CNFCONV_DOCS_STRICT=1 ctest -L docs --output-on-failure)
@@ -59,6 +59,7 @@ tar -tzvf "$tgz"
 
 contents=$(dpkg-deb --contents "$deb")
 for path in ./usr/bin/cnfconv ./usr/share/man/man1/cnfconv.1.gz \
+            ./usr/bin/cnfcheck ./usr/share/man/man1/cnfcheck.1.gz \
             ./usr/share/doc/cnfconv/README.md ./usr/share/doc/cnfconv/copyright \
             ./usr/share/doc/cnfconv/changelog.gz ./usr/share/lintian/overrides/cnfconv; do
   grep -q " $path\$" <<<"$contents" || fail "$path missing from the .deb"
@@ -71,8 +72,8 @@ done
 # README says.
 listing=$(tar -tzf "$tgz")
 top_folder=cnfconv-$version-Linux
-for path in bin/cnfconv share/man/man1/cnfconv.1.gz share/doc/cnfconv/README.md \
-            share/doc/cnfconv/copyright; do
+for path in bin/cnfconv share/man/man1/cnfconv.1.gz bin/cnfcheck share/man/man1/cnfcheck.1.gz \
+            share/doc/cnfconv/README.md share/doc/cnfconv/copyright; do
   grep -qx "$top_folder/$path" <<<"$listing" || fail "$top_folder/$path missing from the .tar.gz"
 done
 ! grep -qv "^$top_folder/" <<<"$listing" || fail "the .tar.gz has entries outside $top_folder/"
@@ -133,7 +134,9 @@ file "$root/usr/bin/cnfconv"
 # Hardening as Debian builds it.  Control-flow protection is not among
 # Debian 12's build flags, and the marker for it would need every object
 # linked in, the static C++ runtime's too, to carry it.
-hardening-check --nocfprotection "$root/usr/bin/cnfconv" || fail "hardening-check finds the program unhardened"
+for program in cnfconv cnfcheck; do
+  hardening-check --nocfprotection "$root/usr/bin/$program" || fail "hardening-check finds $program unhardened"
+done
 strings "$root/usr/bin/cnfconv" | grep -x "cnfconv $version" >/dev/null ||
   fail "the installed program does not hold the text 'cnfconv $version'"
 echo "strings finds 'cnfconv $version' in the installed program"
@@ -149,14 +152,36 @@ convert() {  # SAMPLE KEY: converts a copy of the sample with the installed prog
 }
 convert 3.1 2
 convert 2.3 1
+# The installed cnfcheck on copies of the samples: each converts with the
+# key its BRAXEL.CNF calls for, and it says so without touching them.
+checked=$scratch/checked
+mkdir -p "$checked/2.3" "$checked/3.1"
+cp "$top"/samples/2.3/BRAXEL.* "$checked/2.3/"
+cp "$top"/samples/3.1/BRAXEL.* "$checked/3.1/"
+(cd "$checked" && find . -printf '%p %s %T@\n' | sort) >"$scratch/checked.before"
+report=$(cd "$checked" && "$root/usr/bin/cnfcheck" 2.3 3.1) || fail "cnfcheck: the samples do not convert: $report"
+(cd "$checked" && find . -printf '%p %s %T@\n' | sort) >"$scratch/checked.after"
+cmp -s "$scratch/checked.before" "$scratch/checked.after" || fail "cnfcheck changed the folders it looked at"
+grep -qx '2.3: converts with key 1' <<<"$report" || fail "cnfcheck: $report"
+grep -qx '3.1: converts with key 2' <<<"$report" || fail "cnfcheck: $report"
+"$root/usr/bin/cnfcheck" --version | head -1 | grep -qx "cnfcheck (cnfconv) $version" ||
+  fail "cnfcheck --version does not give $version"
+echo "cnfcheck: samples 2.3 and 3.1 convert with keys 1 and 2, the folders unchanged"
 
-echo "--- the installed man page"
+echo "--- the installed man pages"
+for page in "$root"/usr/share/man/man1/cnfconv.1.gz "$root"/usr/share/man/man1/cnfcheck.1.gz; do
+  warnings=$(zcat "$page" | groff -ww -z -man 2>&1)
+  [ -z "$warnings" ] || fail "groff warns about $(basename "$page"): $warnings"
+  lint=$(mandoc -T lint -W style "$page" 2>&1 || true)
+  [ -z "$lint" ] || fail "mandoc -T lint finds in $(basename "$page"): $lint"
+  echo "$(basename "$page"): mandoc -T lint -W style: nothing to report"
+done
+check_page=$(MANWIDTH=80 man -l "$root/usr/share/man/man1/cnfcheck.1.gz" 2>"$scratch/man.err")
+[ ! -s "$scratch/man.err" ] || { cat "$scratch/man.err"; fail "man -l complains about cnfcheck.1"; }
+for section in NAME SYNOPSIS DESCRIPTION OPTIONS "JSON OUTPUT" "EXIT STATUS" EXAMPLES "SEE ALSO"; do
+  grep -q "^$section" <<<"$check_page" || fail "cnfcheck(1) has no $section section"
+done
 page=$root/usr/share/man/man1/cnfconv.1.gz
-warnings=$(zcat "$page" | groff -ww -z -man 2>&1)
-[ -z "$warnings" ] || fail "groff warns about the installed man page: $warnings"
-lint=$(mandoc -T lint -W style "$page" 2>&1 || true)
-[ -z "$lint" ] || fail "mandoc -T lint finds: $lint"
-echo "mandoc -T lint -W style: nothing to report"
 rendered=$(MANWIDTH=80 man -l "$page" 2>"$scratch/man.err")
 [ ! -s "$scratch/man.err" ] || { cat "$scratch/man.err"; fail "man -l complains"; }
 for section in NAME SYNOPSIS DESCRIPTION "EXIT STATUS" TROUBLESHOOTING FILES EXAMPLES "SEE ALSO"; do

@@ -46,9 +46,9 @@ cmake --workflow --preset windows
 
 step "zip package"
 # The .zip for Windows users: one folder named after the package, with
-# bin/cnfconv.exe, the README, the notes for Windows and the licence, as the
-# README says; the program in it carries its version and converts the
-# sample.
+# bin/cnfconv.exe and bin/cnfcheck.exe, the README, the notes for Windows and
+# the licence, as the README says; the programs in it carry their version,
+# cnfcheck.exe tells that the sample converts, and cnfconv.exe converts it.
 rm -f build-windows/cnfconv-*-win64.zip
 (cd build-windows && cpack -G ZIP >/dev/null)
 zip_file=$(realpath build-windows/cnfconv-*-win64.zip)
@@ -61,7 +61,7 @@ ls -R "$unzipped"
 zip_fail() { echo "zip: $*" >&2; exit 1; }
 folder=$unzipped/cnfconv-$version-win64
 [ "$(ls "$unzipped")" = "cnfconv-$version-win64" ] || zip_fail "the top folder is not cnfconv-$version-win64/"
-for path in bin/cnfconv.exe README.md windows.md LICENSE; do
+for path in bin/cnfconv.exe bin/cnfcheck.exe README.md windows.md LICENSE; do
   [ -f "$folder/$path" ] || zip_fail "$path missing"
 done
 exe=$folder/bin/cnfconv.exe
@@ -69,10 +69,18 @@ strings "$exe" | grep -x "cnfconv $version" >/dev/null || zip_fail "no text 'cnf
 resource=$(x86_64-w64-mingw32-windres -i "$exe" -J coff -O rc)
 grep -q "VALUE \"ProductVersion\", \"$version\"" <<<"$resource" ||
   zip_fail "the version resource of cnfconv.exe does not give $version: $resource"
+check_exe=$folder/bin/cnfcheck.exe
+resource=$(x86_64-w64-mingw32-windres -i "$check_exe" -J coff -O rc)
+grep -q "VALUE \"ProductVersion\", \"$version\"" <<<"$resource" ||
+  zip_fail "the version resource of cnfcheck.exe does not give $version: $resource"
 work="$unzipped/work"
 mkdir "$work"
 cp samples/3.1/BRAXEL.CNF "$work/"
+told=$(cd "$work" && wine "$check_exe" 2>/dev/null | tr -d '\r') || zip_fail "cnfcheck.exe: the sample does not convert: $told"
+grep -qx 'converts with key 2' <<<"$told" || zip_fail "cnfcheck.exe: $told"
+[ ! -e "$work/NEW.CNF" ] || zip_fail "cnfcheck.exe made NEW.CNF"
 (cd "$work" && printf 2 | wine "$exe" >/dev/null 2>&1)
 cmp "$work/NEW.CNF" samples/3.1/expected-NEW.CNF
 echo "zip: $(basename "$zip_file") holds cnfconv-$version-win64/ with bin/cnfconv.exe," \
-     "README.md, windows.md and LICENSE; the program is version $version and converts the sample"
+     "bin/cnfcheck.exe, README.md, windows.md and LICENSE; the programs are version $version," \
+     "cnfcheck.exe tells that the sample converts with key 2, and cnfconv.exe converts it"

@@ -76,6 +76,7 @@ bool TextReader::fill() {
   if (ended_) {
     return false;
   }
+  base_ += len_;
   pos_ = 0;
   len_ = 0;
   if (deferred_failure_ != code::kNone) {
@@ -120,6 +121,10 @@ std::int32_t TextReader::read_text_number() {
     }
     pos_ = scan::find_token_char(buffer_.data(), pos_, len_);
   } while (pos_ == len_);
+  if (tokens_ < token_offsets_.size()) {
+    token_offsets_[tokens_] = base_ + pos_;
+  }
+  ++tokens_;
 
   std::array<std::uint8_t, kMaxTokenChars> token{};
   std::size_t kept = 0;
@@ -138,6 +143,8 @@ std::int32_t TextReader::read_text_number() {
   }
   const auto value = parse_text_number(std::span<const std::uint8_t>(token).first(kept));
   if (!value) {
+    invalid_token_ = token;
+    invalid_token_size_ = kept;
     failure_ = code::kInvalidNumber;
     return 0;
   }

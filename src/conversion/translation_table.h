@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -43,6 +44,18 @@ class TextReader {
 
   [[nodiscard]] FailureCode failure() const { return failure_; }
 
+  // Where the text's tokens stand, for a caller that points at them
+  // (cnfcheck); none of this changes what is read.  The byte offset from
+  // the start of the text of each token read is noted in `offsets`, in
+  // order, as far as it reaches.
+  void note_token_offsets(std::span<std::uint64_t> offsets) { token_offsets_ = offsets; }
+  // How many tokens have been read, an invalid one included.
+  [[nodiscard]] std::size_t tokens() const { return tokens_; }
+  // The characters kept of the token that failed as a number.
+  [[nodiscard]] std::span<const std::uint8_t> invalid_token() const {
+    return std::span<const std::uint8_t>(invalid_token_).first(invalid_token_size_);
+  }
+
  private:
   // Makes at least one byte available; false at the end of the content.
   bool fill();
@@ -55,6 +68,11 @@ class TextReader {
   bool ended_ = false;  // the end-of-file mark, the physical end or a failure
   FailureCode deferred_failure_ = code::kNone;
   FailureCode failure_ = code::kNone;
+  std::uint64_t base_ = 0;  // the offset of buffer_[0] in the text
+  std::span<std::uint64_t> token_offsets_;
+  std::size_t tokens_ = 0;
+  std::array<std::uint8_t, kMaxTokenChars> invalid_token_{};
+  std::size_t invalid_token_size_ = 0;
 };
 
 // Reads the 256 entries into the table (the reading of ReadTranslationTable),

@@ -1,0 +1,136 @@
+#include "check/folder_check.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "check/predicting_files.h"
+#include "check/recording_console.h"
+#include "conversion/dialogue.h"
+#include "conversion/records.h"
+#include "conversion/run.h"
+
+namespace cnfconv::check {
+namespace {
+
+std::string without_line_end(std::string line) {
+  while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) {
+    line.pop_back();
+  }
+  return line;
+}
+
+KeyOutcome run_key(const Folder& folder, char key) {
+  KeyOutcome outcome;
+  PredictingFiles files(folder);
+  RecordingConsole console(static_cast<std::uint8_t>(key));
+  RecordedReport report;
+  try {
+    outcome.status = run_conversion(console, files, report);
+    outcome.report = without_line_end(report.line());
+    if (!outcome.report.empty()) {
+      outcome.end = KeyOutcome::End::kReport;
+    } else if (outcome.status == status::kDone) {
+      outcome.end = KeyOutcome::End::kCompleted;
+    } else if (outcome.status == status::kTableNotOpened) {
+      outcome.end = KeyOutcome::End::kAborted;
+    } else {
+      outcome.end = KeyOutcome::End::kBreak;
+    }
+  } catch (const Unpredictable& unpredictable) {
+    outcome.end = KeyOutcome::End::kDepends;
+    outcome.status = -1;
+    outcome.depends_on = unpredictable.name;
+    outcome.depends_kind = unpredictable.kind;
+    outcome.depends_at_open = unpredictable.at_open;
+  }
+  outcome.last_line = console.screen().last_line();
+  outcome.new_size = files.new_file_size();
+  return outcome;
+}
+
+// The version text each key would carry over, by the run's own step, from
+// the first bytes of a regular old file.
+void read_versions(const Folder& folder, OldFile& cnf) {
+  for (std::size_t i = 0; i < kConversionChoices.size(); ++i) {
+    cnf.whole_record[i] = cnf.facts.size >= kConversionChoices[i].record_size;
+    if (cnf.facts.size == kConversionChoices[i].record_size) {
+      cnf.key = kConversionChoices[i].key;
+    }
+  }
+  OpenOutcome opened = folder.open_read(text::kOldFileName);
+  cnf.open_failure = opened.failure;
+  if (opened.way != OpenOutcome::Way::kOpened) {
+    return;
+  }
+  std::vector<std::uint8_t> head(kMaxOldRecordSize);
+  std::size_t got = 0;
+  while (got < head.size()) {
+    const TransferResult part = opened.file.read_some(std::span(head).subspan(got));
+    if (part.count == 0) {
+      break;
+    }
+    got += part.count;
+  }
+  CnfRecord31a target{};
+  for (std::size_t i = 0; i < kConversionChoices.size(); ++i) {
+    const std::size_t size = kConversionChoices[i].record_size;
+    if (got >= size) {
+      const std::span<const std::uint8_t> text =
+          version_carry_over(std::span(head).first(size), target);
+      cnf.version[i] = std::string(text.begin(), text.end());
+    }
+  }
+}
+
+}  // namespace
+
+std::string_view releases_of(const ConversionChoice& choice) {
+  constexpr std::string_view kVersion = "Version ";
+  constexpr std::string_view kTo = "  to";
+  const std::string_view line = choice.menu_line;
+  const std::size_t from = line.find(kVersion);
+  if (from == std::string_view::npos) {
+    return {};
+  }
+  const std::string_view rest = line.substr(from + kVersion.size());
+  return rest.substr(0, rest.find(kTo));
+}
+
+FolderReport check_folder(const std::string& path) {
+  FolderReport report;
+  report.folder = path;
+  const Folder folder(path);
+  report.problem = folder.problem();
+  if (!report.problem.empty()) {
+    return report;
+  }
+  report.cnf.facts = folder.facts(text::kOldFileName);
+  if (report.cnf.facts.kind == Kind::kRegular) {
+    read_versions(folder, report.cnf);
+  }
+  report.xlt = folder.facts(text::kTableFileName);
+  report.table = table_facts(folder, text::kTableFileName);
+  report.new_cnf.facts = folder.facts(text::kNewFileName);
+  {
+    // The create as the run makes it: with the old file open, if it opens.
+    PredictingFiles files(folder);
+    FileHandle old_file = -1;
+    try {
+      old_file = files.open_read(text::kOldFileName).handle;
+    } catch (const Unpredictable&) {
+      old_file = -1;  // a device: the run may never get to the create
+    }
+    report.new_cnf.create =
+        files.predict(text::kNewFileName, DistinctFrom{old_file, text::kTableFileName});
+  }
+  for (std::size_t i = 0; i < kConversionChoices.size(); ++i) {
+    report.keys[i] = run_key(folder, kConversionChoices[i].key);
+  }
+  if (report.cnf.key != 0) {
+    const KeyOutcome& called_for = report.keys[key_index(report.cnf.key)];
+    report.converts = called_for.end == KeyOutcome::End::kCompleted;
+  }
+  return report;
+}
+
+}  // namespace cnfconv::check

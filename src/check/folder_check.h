@@ -1,0 +1,79 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "check/folder.h"
+#include "check/table_facts.h"
+#include "conversion/conversion_choice.h"
+
+namespace cnfconv::check {
+
+// How a run of cnfconv with one key would end, found by that run itself.
+struct KeyOutcome {
+  enum class End : std::uint8_t {
+    kCompleted,  // "Done." and the reminder, status 0
+    kAborted,    // the table could not be opened, status 1
+    kReport,     // the run-time error report
+    kBreak,      // status 255
+    kDepends,    // the run would wait for, or read on from, a FIFO or device
+  };
+  End end = End::kCompleted;
+  int status = 0;
+  std::string report;     // the report line without its CR LF; empty if none
+  std::string last_line;  // the last line shown before the end, as UTF-8
+  // For kDepends: the file the run would wait for or read from.
+  std::string depends_on;
+  Kind depends_kind = Kind::kMissing;
+  bool depends_at_open = false;
+  // NEW.CNF as the run leaves it: never created (or untouched), else its size.
+  std::optional<std::size_t> new_size;
+};
+
+struct OldFile {
+  NameFacts facts;
+  // The characters of the version text each key carries over, as bytes,
+  // in the menu's order; none where the file does not hold a whole record
+  // for that key, or was not read.
+  std::array<std::optional<std::string>, kConversionChoices.size()> version;
+  std::array<bool, kConversionChoices.size()> whole_record{};
+  char key = 0;                            // the key its size calls for, 0 for none
+  FailureCode open_failure = code::kNone;  // what cnfconv's open of it gives
+};
+
+struct NewFile {
+  NameFacts facts;
+  CreatePrediction create;
+};
+
+// Everything cnfcheck tells of one folder.
+struct FolderReport {
+  std::string folder;
+  std::string problem;  // why the folder cannot be looked at; empty if it can
+  OldFile cnf;
+  NameFacts xlt;
+  TableFacts table;
+  NewFile new_cnf;
+  std::array<KeyOutcome, kConversionChoices.size()> keys;  // in the menu's order
+  // Whether it converts with the key its BRAXEL.CNF calls for.
+  bool converts = false;
+};
+
+// The place of the menu answer among kConversionChoices, and so among the
+// keys of a report.
+inline std::size_t key_index(char key) {
+  return static_cast<std::size_t>(choice_for(key) - kConversionChoices.begin());
+}
+
+// The releases a choice converts from, as its menu line names them
+// ("2.0 - 2.3").
+std::string_view releases_of(const ConversionChoice& choice);
+
+// Looks at the folder and runs the conversion there with each key, with
+// nothing in the folder changed.
+FolderReport check_folder(const std::string& path);
+
+}  // namespace cnfconv::check

@@ -1,0 +1,336 @@
+#include "check/json_output.h"
+
+#include <array>
+#include <cstdio>
+#include <optional>
+
+#include "check/screen.h"
+#include "conversion/records.h"
+
+namespace cnfconv::check {
+namespace {
+
+constexpr std::string_view kNull = "null";
+
+// The length of the UTF-8 sequence that starts at text[at], or 0 if none
+// valid does.
+std::size_t utf8_length(std::string_view text, std::size_t at) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = byte(at);
+  std::size_t length = 0;
+  unsigned min_second = 0x80;
+  unsigned max_second = 0xBF;
+  if (lead < 0x80) {
+    return 1;
+  }
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    min_second = lead == 0xE0 ? 0xA0 : 0x80;
+    max_second = lead == 0xED ? 0x9F : 0xBF;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    min_second = lead == 0xF0 ? 0x90 : 0x80;
+    max_second = lead == 0xF4 ? 0x8F : 0xBF;
+  } else {
+    return 0;
+  }
+  if (at + length > text.size() || byte(at + 1) < min_second || byte(at + 1) > max_second) {
+    return 0;
+  }
+  for (std::size_t i = 2; i < length; ++i) {
+    if (byte(at + i) < 0x80 || byte(at + i) > 0xBF) {
+      return 0;
+    }
+  }
+  return length;
+}
+
+// One JSON object, field by field.
+class Object {
+ public:
+  Object& raw(std::string_view name, std::string_view value) {
+    out_.append(out_.size() > 1 ? "," : "").append(json_string(name)).append(":").append(value);
+    return *this;
+  }
+  Object& text(std::string_view name, std::string_view value) {
+    return raw(name, json_string(value));
+  }
+  // A string, or null when it is empty.
+  Object& text_or_null(std::string_view name, std::string_view value) {
+    return value.empty() ? raw(name, kNull) : text(name, value);
+  }
+  Object& number(std::string_view name, std::uint64_t value) {
+    return raw(name, std::to_string(value));
+  }
+  Object& boolean(std::string_view name, bool value) { return raw(name, value ? "true" : "false"); }
+  Object& null(std::string_view name) { return raw(name, kNull); }
+  [[nodiscard]] std::string done() const { return out_ + "}"; }
+
+ private:
+  std::string out_ = "{";
+};
+
+std::string_view kind_name(Kind kind) {
+  switch (kind) {
+    case Kind::kMissing:
+      return "missing";
+    case Kind::kRegular:
+      return "file";
+    case Kind::kDirectory:
+      return "folder";
+    case Kind::kFifo:
+      return "fifo";
+    case Kind::kDevice:
+      return "device";
+    case Kind::kSocket:
+      return "socket";
+    case Kind::kUnreachable:
+      break;
+  }
+  return "unreachable";
+}
+
+// The fields every file has: "kind", "link", "size".
+Object name_fields(const NameFacts& facts) {
+  Object object;
+  object.text("kind", kind_name(facts.kind)).text_or_null("link", facts.link);
+  if (facts.kind == Kind::kRegular) {
+    object.number("size", facts.size);
+  } else {
+    object.null("size");
+  }
+  return object;
+}
+
+// The bytes as the screen shows them, or null.
+std::string optional_glyphs(const std::optional<std::string>& bytes) {
+  if (!bytes) {
+    return std::string(kNull);
+  }
+  return json_string(glyphs(
+      std::span(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()), false));
+}
+
+std::string cnf_object(const OldFile& cnf) {
+  Object object = name_fields(cnf.facts);
+  object.number("open_code", cnf.open_failure);
+  if (cnf.key != 0) {
+    std::string releases(releases_of(*choice_for(cnf.key)));
+    std::erase(releases, ' ');
+    object.text("release", releases);
+  } else {
+    object.null("release");
+  }
+  Object whole;
+  Object version;
+  for (std::size_t i = 0; i < kConversionChoices.size(); ++i) {
+    const std::string key(1, kConversionChoices[i].key);
+    whole.boolean(key, cnf.whole_record[i]);
+    version.raw(key, optional_glyphs(cnf.version[i]));
+  }
+  object.raw("whole_record", whole.done());
+  object.raw("version", version.done());
+  return object.done();
+}
+
+std::string table_object(const NameFacts& xlt, const TableFacts& table) {
+  Object object = name_fields(xlt);
+  object.number("open_code", table.open_failure);
+  object.boolean("read", table.read);
+  if (!table.read) {
+    for (const std::string_view name : {"entries", "first_line", "last_line", "invalid",
+                                        "read_error", "mark", "unread_from_line"}) {
+      object.null(name);
+    }
+    return object.done();
+  }
+  object.number("entries", table.entries);
+  const auto line_or_null = [&object](std::string_view name, const std::optional<TextPlace>& at) {
+    if (at) {
+      object.number(name, at->line);
+    } else {
+      object.null(name);
+    }
+  };
+  line_or_null("first_line", table.first_entry);
+  line_or_null("last_line", table.last_entry);
+  if (table.invalid) {
+    const std::span<const std::uint8_t> token(
+        reinterpret_cast<const std::uint8_t*>(table.invalid_token.data()),
+        table.invalid_token.size());
+    object.raw("invalid", Object()
+                              .number("line", table.invalid->line)
+                              .number("column", table.invalid->column)
+                              .text("token", glyphs(token, false))
+                              .done());
+  } else {
+    object.null("invalid");
+  }
+  if (table.read_failure != code::kNone) {
+    object.number("read_error", table.read_failure);
+  } else {
+    object.null("read_error");
+  }
+  if (table.mark) {
+    object.raw("mark", Object()
+                           .number("line", table.mark->line)
+                           .number("column", table.mark->column)
+                           .number("bytes_behind", table.behind_mark)
+                           .done());
+  } else {
+    object.null("mark");
+  }
+  if (table.unread_from_line) {
+    object.number("unread_from_line", *table.unread_from_line);
+  } else {
+    object.null("unread_from_line");
+  }
+  return object.done();
+}
+
+std::string_view create_name(CreatePrediction::Way way) {
+  switch (way) {
+    case CreatePrediction::Way::kCreates:
+      return "creates";
+    case CreatePrediction::Way::kCreatesThroughLink:
+      return "creates_through_link";
+    case CreatePrediction::Way::kReplaces:
+      return "replaces";
+    case CreatePrediction::Way::kRefused:
+      return "refused";
+    case CreatePrediction::Way::kUnknown:
+      break;
+  }
+  return "unknown";
+}
+
+std::string new_object(const NewFile& file) {
+  return name_fields(file.facts)
+      .text("create", create_name(file.create.way))
+      .number("code", file.create.failure)
+      .text_or_null("reason", file.create.reason)
+      .text_or_null("target", file.create.target)
+      .done();
+}
+
+std::string_view end_name(KeyOutcome::End end) {
+  switch (end) {
+    case KeyOutcome::End::kCompleted:
+      return "completed";
+    case KeyOutcome::End::kAborted:
+      return "aborted";
+    case KeyOutcome::End::kReport:
+      return "report";
+    case KeyOutcome::End::kBreak:
+      return "break";
+    case KeyOutcome::End::kDepends:
+      break;
+  }
+  return "depends";
+}
+
+// NEW.CNF after the run: "untouched", "empty", "partial" or "complete".
+std::string_view new_state(const KeyOutcome& key) {
+  if (!key.new_size) {
+    return "untouched";
+  }
+  if (*key.new_size == 0) {
+    return "empty";
+  }
+  return *key.new_size < CnfRecord31a{}.size() ? "partial" : "complete";
+}
+
+std::string key_object(const KeyOutcome& key) {
+  Object object;
+  object.text("end", end_name(key.end));
+  if (key.end == KeyOutcome::End::kDepends) {
+    object.null("status").null("report").text("last_line", key.last_line).null("new_cnf");
+    return object.text("depends_on", key.depends_on).done();
+  }
+  object.number("status", static_cast<std::uint64_t>(key.status))
+      .text_or_null("report", key.report)
+      .text("last_line", key.last_line)
+      .text("new_cnf", new_state(key));
+  return object.null("depends_on").done();
+}
+
+}  // namespace
+
+std::string json_string(std::string_view text) {
+  std::string out = "\"";
+  for (std::size_t i = 0; i < text.size();) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    const std::size_t length = utf8_length(text, i);
+    if (length == 0) {
+      out += "\xEF\xBF\xBD";
+      ++i;
+      continue;
+    }
+    if (length > 1) {
+      out.append(text.substr(i, length));
+      i += length;
+      continue;
+    }
+    ++i;
+    switch (c) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\b':
+        out += "\\b";
+        break;
+      case '\f':
+        out += "\\f";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      default:
+        if (c < 0x20) {
+          std::array<char, 8> escape{};
+          (void)std::snprintf(escape.data(), escape.size(), "\\u%04x", c);
+          out += escape.data();
+        } else {
+          out += static_cast<char>(c);
+        }
+        break;
+    }
+  }
+  return out + "\"";
+}
+
+std::string json_report(const FolderReport& report) {
+  Object object;
+  object.text("folder", report.folder).boolean("converts", report.converts);
+  if (report.problem.empty() && report.cnf.key != 0) {
+    object.text("key", std::string(1, report.cnf.key));
+  } else {
+    object.null("key");
+  }
+  object.text_or_null("problem", report.problem);
+  if (!report.problem.empty()) {
+    return object.null("braxel_cnf").null("braxel_xlt").null("new_cnf").null("keys").done();
+  }
+  object.raw("braxel_cnf", cnf_object(report.cnf));
+  object.raw("braxel_xlt", table_object(report.xlt, report.table));
+  object.raw("new_cnf", new_object(report.new_cnf));
+  Object keys;
+  for (std::size_t i = 0; i < kConversionChoices.size(); ++i) {
+    keys.raw(std::string(1, kConversionChoices[i].key), key_object(report.keys[i]));
+  }
+  object.raw("keys", keys.done());
+  return object.done();
+}
+
+}  // namespace cnfconv::check

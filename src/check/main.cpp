@@ -1,0 +1,95 @@
+// cnfcheck: tells, for each folder, what cnfconv would do there with each
+// key, by running the conversion itself against the folder's files with
+// nothing changed.
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "check/cat.h"
+#include "check/folder_check.h"
+#include "check/json_output.h"
+#include "check/options.h"
+#include "check/output.h"
+#include "check/text_output.h"
+
+#ifndef CNFCONV_VERSION
+#error "CNFCONV_VERSION is set by the build: the project's version, such as \"1.0.0\""
+#endif
+
+namespace {
+
+constexpr int kAllConvert = 0;
+constexpr int kSomeDoNot = 1;
+constexpr int kUsageError = 2;
+
+constexpr std::string_view kUsage =
+    "Usage: cnfcheck [OPTION]... [FOLDER]...\n"
+    "Tell what cnfconv would do in each FOLDER (the current folder by default)\n"
+    "with key 1 and with key 2, without changing anything there: which key\n"
+    "BRAXEL.CNF calls for, where BRAXEL.XLT is wrong, whether NEW.CNF can be\n"
+    "made, and how each run would end.\n"
+    "\n"
+    "  -q, --quiet    print only the folders that would not convert\n"
+    "      --json     print one JSON object per folder, one per line\n"
+    "      --help     display this help and exit\n"
+    "      --version  output version information and exit\n"
+    "\n"
+    "Exit status:\n"
+    " 0  if every folder converts with the key its BRAXEL.CNF calls for,\n"
+    " 1  if any folder does not,\n"
+    " 2  if the command line is wrong.\n"
+    "\n"
+    "Full documentation: man cnfcheck\n";
+
+constexpr std::string_view kVersion =
+    "cnfcheck (cnfconv) " CNFCONV_VERSION
+    "\n"
+    "Copyright 2026 the cnfconv authors.\n"
+    "License MIT: <https://opensource.org/licenses/MIT>.\n"
+    "This is free software: you are free to change and redistribute it.\n"
+    "There is NO WARRANTY, to the extent permitted by law.\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace cnfconv::check;
+  const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  Options options = parse_options(args);
+  if (!options.error.empty()) {
+    write_error(
+        cat("cnfcheck: ", options.error, "\nTry 'cnfcheck --help' for more information.\n"));
+    return kUsageError;
+  }
+  if (options.help) {
+    write_out(kUsage);
+    return kAllConvert;
+  }
+  if (options.version) {
+    write_out(kVersion);
+    return kAllConvert;
+  }
+  const bool named = !options.folders.empty();
+  if (!named) {
+    options.folders.emplace_back(".");
+  }
+  int status = kAllConvert;
+  bool first = true;
+  for (const std::string& folder : options.folders) {
+    FolderReport report = check_folder(folder);
+    report.folder = display_name(folder);
+    if (!report.converts) {
+      status = kSomeDoNot;
+    } else if (options.quiet) {
+      continue;
+    }
+    if (options.json) {
+      write_out(json_report(report) + "\n");
+    } else {
+      write_out(cat(first ? "" : "\n", text_report(report, named)));
+      first = false;
+    }
+  }
+  return status;
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace cnfconv::check {
+
+// Writes UTF-8 text to standard output, or to standard error; a Windows
+// console gets it as the characters it stands for.
+void write_out(std::string_view text);
+void write_error(std::string_view text);
+
+// A name from the command line as UTF-8: on Windows the arguments come in
+// the system's code page.
+std::string display_name(const std::string& name);
+
+}  // namespace cnfconv::check

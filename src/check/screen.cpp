@@ -1,0 +1,93 @@
+#include "check/screen.h"
+
+#include "platform/common/cp437.h"
+
+namespace cnfconv::check {
+namespace {
+
+void append_utf8(char32_t cp, std::string& out) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+}  // namespace
+
+void Screen::write(std::span<const std::uint8_t> text) {
+  for (const std::uint8_t byte : text) {
+    switch (byte) {
+      case platform::kBell:
+        break;
+      case platform::kBackspace:
+        column_ = column_ > 0 ? column_ - 1 : 0;
+        break;
+      case platform::kCarriageReturn:
+        column_ = 0;
+        break;
+      case platform::kLineFeed:
+        rows_.emplace_back();
+        ++row_;
+        break;
+      default: {
+        std::vector<std::uint8_t>& cells = rows_[row_];
+        if (cells.size() <= column_) {
+          cells.resize(column_ + 1, ' ');
+        }
+        cells[column_] = byte;
+        if (++column_ == kColumns) {
+          rows_.emplace_back();
+          ++row_;
+          column_ = 0;
+        }
+        break;
+      }
+    }
+  }
+}
+
+std::string Screen::last_line() const {
+  const bool below_last = column_ == 0 && rows_[row_].empty() && row_ > 0;
+  const std::vector<std::uint8_t>& cells = rows_[below_last ? row_ - 1 : row_];
+  return glyphs(cells, false);
+}
+
+std::string glyphs(std::span<const std::uint8_t> bytes, bool escaped) {
+  std::string out;
+  for (const std::uint8_t byte : bytes) {
+    if (platform::acts_on_display(byte)) {
+      if (!escaped) {
+        out += static_cast<char>(byte);
+        continue;
+      }
+      switch (byte) {
+        case platform::kBell:
+          out += "\\a";
+          break;
+        case platform::kBackspace:
+          out += "\\b";
+          break;
+        case platform::kLineFeed:
+          out += "\\n";
+          break;
+        default:
+          out += "\\r";
+          break;
+      }
+      continue;
+    }
+    if (escaped && (byte == '\\' || byte == '"')) {
+      out += '\\';
+    }
+    append_utf8(platform::cp437_glyph(byte), out);
+  }
+  return out;
+}
+
+}  // namespace cnfconv::check

@@ -1,0 +1,240 @@
+#include "check/text_output.h"
+
+#include <span>
+#include <string_view>
+
+#include "check/cat.h"
+#include "check/screen.h"
+#include "conversion/dialogue.h"
+#include "conversion/records.h"
+
+namespace cnfconv::check {
+namespace {
+
+std::string quoted(std::string_view text) { return cat("'", text, "'"); }
+
+std::string bytes_text(std::uint64_t n) {
+  return cat(std::to_string(n), n == 1 ? " byte" : " bytes");
+}
+
+std::string place_text(const TextPlace& place) {
+  return cat(std::to_string(place.line), ":", std::to_string(place.column));
+}
+
+std::span<const std::uint8_t> bytes_of(const std::string& text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+// What a name leads to; for a regular file, its size.
+std::string kind_text(const NameFacts& facts) {
+  switch (facts.kind) {
+    case Kind::kMissing:
+      return facts.link.empty() ? "missing"
+                                : cat("a symbolic link to the missing ", quoted(facts.link));
+    case Kind::kDirectory:
+      return "a folder, no file";
+    case Kind::kFifo:
+      return "a FIFO: cnfconv would read what its writer sends; not read here";
+    case Kind::kDevice:
+      return "a device: cnfconv would read what it gives; not opened here";
+    case Kind::kSocket:
+      return "a socket, no file";
+    case Kind::kUnreachable:
+      return cat("cannot be followed: ", facts.problem);
+    case Kind::kRegular:
+      break;
+  }
+  return bytes_text(facts.size);
+}
+
+std::string through_link(const NameFacts& facts) {
+  if (facts.link.empty() || facts.kind == Kind::kMissing) {
+    return "";
+  }
+  return cat(" (through a symbolic link to ", quoted(facts.link), ")");
+}
+
+// "keys 1 and 2", "key 1".
+std::string keys_text(const std::string& keys) {
+  std::string out = keys.size() == 1 ? "key " : "keys ";
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    out += i == 0 ? "" : i + 1 == keys.size() ? " and " : ", ";
+    out += keys[i];
+  }
+  return out;
+}
+
+std::string meaning(const OldFile& cnf) {
+  if (cnf.key != 0) {
+    std::string releases(releases_of(*choice_for(cnf.key)));
+    if (const std::size_t dash = releases.find(" - "); dash != std::string::npos) {
+      releases.replace(dash, 3, " to ");
+    }
+    return cat("a release ", releases, " record: press ", std::string(1, cnf.key));
+  }
+  std::string whole;
+  std::string short_of;
+  for (std::size_t i = 0; i < kConversionChoices.size(); ++i) {
+    (cnf.whole_record[i] ? whole : short_of) += kConversionChoices[i].key;
+  }
+  std::string out =
+      whole.empty() ? std::string("no key reads a whole record")
+      : short_of.empty()
+          ? cat(keys_text(whole), " read a whole record")
+          : cat(keys_text(whole), whole.size() == 1 ? " reads" : " read", " a whole record, ",
+                keys_text(short_of), short_of.size() == 1 ? " does not" : " do not");
+  return cat(out, ", and it matches neither release");
+}
+
+std::string cnf_lines(const std::string& path, const OldFile& cnf) {
+  std::string out = cat(path, ": ", kind_text(cnf.facts), through_link(cnf.facts));
+  if (cnf.facts.kind != Kind::kRegular) {
+    return out + "\n";
+  }
+  out += cat(": ", meaning(cnf));
+  if (cnf.open_failure != code::kNone) {
+    out += cat("; cnfconv cannot open it (code ", std::to_string(cnf.open_failure), ")");
+  }
+  out += "\n";
+  for (std::size_t i = 0; i < cnf.version.size(); ++i) {
+    if (cnf.version[i]) {
+      out += cat(path, ": key ", std::string(1, kConversionChoices[i].key), " reads the version \"",
+                 glyphs(bytes_of(*cnf.version[i]), true), "\"\n");
+    }
+  }
+  return out;
+}
+
+std::string entries_text(const TableFacts& table) {
+  if (table.entries == 0) {
+    return "no entries";
+  }
+  std::string out = cat(std::to_string(table.entries), table.entries == 1 ? " entry" : " entries");
+  if (table.first_entry && table.last_entry) {
+    out += table.entries == 1 ? cat(", from line ", std::to_string(table.first_entry->line))
+                              : cat(", from lines ", std::to_string(table.first_entry->line),
+                                    " to ", std::to_string(table.last_entry->line));
+  }
+  return out;
+}
+
+std::string table_lines(const std::string& path, const NameFacts& xlt, const TableFacts& table) {
+  if (xlt.kind == Kind::kMissing && xlt.link.empty()) {
+    return cat(path, ": missing; only key 1 reads it\n");
+  }
+  if (xlt.kind == Kind::kRegular && table.open_failure != code::kNone) {
+    return cat(path, ": ", bytes_text(xlt.size), through_link(xlt),
+               ": cnfconv cannot open it (code ", std::to_string(table.open_failure), ")\n");
+  }
+  if (xlt.kind != Kind::kRegular || !table.read) {
+    return cat(path, ": ", kind_text(xlt), through_link(xlt), "\n");
+  }
+  std::string out = cat(path, ": ", bytes_text(xlt.size), through_link(xlt), ": ");
+  if (table.invalid) {
+    out += cat(entries_text(table), ", then one that is not a number\n");
+    return out + cat(path, ":", place_text(*table.invalid), ": '",
+                     glyphs(bytes_of(table.invalid_token), true), "' is not a number\n");
+  }
+  if (table.read_failure != code::kNone) {
+    return out + cat("a read error (code ", std::to_string(table.read_failure), ") after ",
+                     entries_text(table), "\n");
+  }
+  out += entries_text(table);
+  if (table.entries < kTranslateTableSize) {
+    out += cat("; fewer than 256 numbers: the other ",
+               std::to_string(kTranslateTableSize - table.entries), " entries are 0");
+  }
+  out += "\n";
+  if (table.mark && table.behind_mark > 0) {
+    out += cat(path, ":", place_text(*table.mark), ": the end-of-file mark: the ",
+               bytes_text(table.behind_mark), " behind it are ignored\n");
+  }
+  if (table.unread_from_line) {
+    out += cat(path, ":", std::to_string(*table.unread_from_line),
+               ": never read from here on: the 256th entry is on line ",
+               std::to_string(table.last_entry ? table.last_entry->line : 0), "\n");
+  }
+  return out;
+}
+
+std::string new_file_line(const std::string& path, const NewFile& file) {
+  switch (file.create.way) {
+    case CreatePrediction::Way::kCreates:
+      return cat(path, ": absent: the run creates it\n");
+    case CreatePrediction::Way::kCreatesThroughLink:
+      return cat(path, ": a symbolic link to the missing ", quoted(file.facts.link),
+                 ": the run creates ", quoted(file.create.target), "\n");
+    case CreatePrediction::Way::kReplaces:
+      return cat(path, ": ", bytes_text(file.facts.size), through_link(file.facts),
+                 ": the run empties and replaces it\n");
+    case CreatePrediction::Way::kRefused:
+      return cat(path, ": ", file.create.reason, through_link(file.facts),
+                 ": the create fails with code ", std::to_string(file.create.failure), "\n");
+    case CreatePrediction::Way::kUnknown:
+      break;
+  }
+  return cat(path, ": ", file.create.reason, ": where the create leads cannot be told\n");
+}
+
+std::string ending(const KeyOutcome& key) {
+  switch (key.end) {
+    case KeyOutcome::End::kCompleted:
+      return "completed (status 0)";
+    case KeyOutcome::End::kAborted:
+      return cat(text::kXltMissing, " (status 1)");
+    case KeyOutcome::End::kReport:
+      return cat(key.report, " (status ", std::to_string(key.status), ")");
+    case KeyOutcome::End::kBreak:
+      return "interrupted (status 255)";
+    case KeyOutcome::End::kDepends:
+      break;
+  }
+  if (key.depends_kind == Kind::kMissing) {
+    return cat("depends on where ", key.depends_on, " leads: the run creates it after ",
+               quoted(key.last_line));
+  }
+  const std::string_view what = key.depends_kind == Kind::kFifo ? "the FIFO " : "the device ";
+  return cat("depends on what ", what, key.depends_on, " gives: the run ",
+             key.depends_at_open ? "opens" : "reads", " it after ", quoted(key.last_line));
+}
+
+std::string verdict(const FolderReport& report) {
+  if (!report.problem.empty()) {
+    return cat("does not convert: ", report.problem);
+  }
+  if (report.cnf.key == 0) {
+    return report.cnf.facts.kind == Kind::kRegular
+               ? "does not convert: BRAXEL.CNF matches neither release"
+               : "does not convert: no BRAXEL.CNF to read";
+  }
+  const std::string key_name = cat("key ", std::string(1, report.cnf.key));
+  if (report.converts) {
+    return cat("converts with ", key_name);
+  }
+  const KeyOutcome& key = report.keys[key_index(report.cnf.key)];
+  if (key.end == KeyOutcome::End::kDepends) {
+    return cat("may not convert: ", key_name, " ", ending(key));
+  }
+  return cat("does not convert: ", key_name, " ends with ", ending(key));
+}
+
+}  // namespace
+
+std::string text_report(const FolderReport& report, bool folder_named) {
+  const std::string folder = folder_named ? report.folder : "";
+  const std::string files = folder.empty() || folder.ends_with('/') ? folder : folder + "/";
+  const std::string lead = folder.empty() ? "" : folder + ": ";
+  if (!report.problem.empty()) {
+    return cat(lead, verdict(report), "\n");
+  }
+  std::string out = cnf_lines(cat(files, text::kOldFileName), report.cnf);
+  out += table_lines(cat(files, text::kTableFileName), report.xlt, report.table);
+  out += new_file_line(cat(files, text::kNewFileName), report.new_cnf);
+  for (std::size_t i = 0; i < report.keys.size(); ++i) {
+    out += cat(lead, "key ", std::string(1, kConversionChoices[i].key), ": ",
+               ending(report.keys[i]), "\n");
+  }
+  return out + cat(lead, verdict(report), "\n");
+}
+
+}  // namespace cnfconv::check

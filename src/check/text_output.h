@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string>
+
+#include "check/folder_check.h"
+
+namespace cnfconv::check {
+
+// The report of one folder as lines to read at a glance and to pick with
+// grep: each line begins with the path of the file it is about, or with the
+// folder (nothing for the current folder when none was named).  A table's
+// invalid entry is told as compilers tell an error, so that editors jump to
+// it: "BRAXEL.XLT:LINE:COLUMN: 'TOKEN' is not a number".
+std::string text_report(const FolderReport& report, bool folder_named);
+
+}  // namespace cnfconv::check

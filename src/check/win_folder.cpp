@@ -1,0 +1,284 @@
+// The folder through the Win32 file calls.  All of it is for Windows
+// builds only; elsewhere this file is empty.
+#ifdef _WIN32
+
+#include <windows.h>
+
+#include <limits>
+#include <string>
+#include <system_error>
+
+#include "check/folder.h"
+#include "platform/windows/error_codes.h"
+
+namespace cnfconv::check {
+namespace {
+
+using platform::failure_code_for;
+
+// As cnfconv.exe shares its files: others may read and write them.
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE;
+// A file of these attributes is never replaced (CREATE_ALWAYS refuses it).
+constexpr DWORD kRefusedAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+
+class UniqueHandle {
+ public:
+  explicit UniqueHandle(HANDLE handle) : handle_(handle) {}
+  UniqueHandle(const UniqueHandle&) = delete;
+  UniqueHandle& operator=(const UniqueHandle&) = delete;
+  ~UniqueHandle() {
+    if (ok()) {
+      ::CloseHandle(handle_);
+    }
+  }
+  [[nodiscard]] bool ok() const { return handle_ != INVALID_HANDLE_VALUE; }
+  [[nodiscard]] HANDLE get() const { return handle_; }
+
+ private:
+  HANDLE handle_;
+};
+
+// Opens a name only to look at it: no access is asked, so nothing of the
+// file is read or locked; a folder opens too.
+HANDLE open_to_look(const std::string& path) {
+  return ::CreateFileA(path.c_str(), 0, kShareAll | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                       FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
+struct Looked {
+  DWORD error = ERROR_SUCCESS;
+  Kind kind = Kind::kMissing;
+  FileId id;
+  std::uint64_t size = 0;
+  DWORD attributes = 0;
+};
+
+Looked look(const std::string& path) {
+  Looked looked;
+  const UniqueHandle handle(open_to_look(path));
+  if (!handle.ok()) {
+    looked.error = ::GetLastError();
+    return looked;
+  }
+  const DWORD type = ::GetFileType(handle.get());
+  if (type == FILE_TYPE_PIPE) {
+    looked.kind = Kind::kFifo;
+    return looked;
+  }
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (type != FILE_TYPE_DISK || ::GetFileInformationByHandle(handle.get(), &info) == 0) {
+    looked.kind = Kind::kDevice;
+    return looked;
+  }
+  looked.attributes = info.dwFileAttributes;
+  looked.kind =
+      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? Kind::kDirectory : Kind::kRegular;
+  looked.id = {info.dwVolumeSerialNumber,
+               (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
+  looked.size = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
+  return looked;
+}
+
+bool means_missing(DWORD error) {
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
+std::string message_of(DWORD error) {
+  return std::system_category().message(static_cast<int>(error));
+}
+
+CreatePrediction refused(DWORD error, std::string reason) {
+  return {CreatePrediction::Way::kRefused, failure_code_for(error), std::move(reason), {}};
+}
+
+// Whether a name that opens as nothing is no entry of the folder at all,
+// rather than a link to something missing.
+bool absent(const std::string& path) {
+  WIN32_FIND_DATAA found{};
+  const HANDLE search = ::FindFirstFileA(path.c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) {
+    return means_missing(::GetLastError());
+  }
+  ::FindClose(search);
+  return false;
+}
+
+// Asked of the folder's handle: only the volume's flags are read.
+bool on_read_only_volume(HANDLE folder) {
+  DWORD flags = 0;
+  return ::GetVolumeInformationByHandleW(folder, nullptr, 0, nullptr, nullptr, &flags, nullptr,
+                                         0) != 0 &&
+         (flags & FILE_READ_ONLY_VOLUME) != 0;
+}
+
+}  // namespace
+
+ReadFile& ReadFile::operator=(ReadFile&& other) noexcept {
+  if (this != &other) {
+    close();
+    file_ = other.release();
+  }
+  return *this;
+}
+
+bool ReadFile::is_open() const { return file_ != kNone && file_ != INVALID_HANDLE_VALUE; }
+
+NativeFile ReadFile::release() {
+  NativeFile file = file_;
+  file_ = kNone;
+  return file;
+}
+
+void ReadFile::close() {
+  if (is_open()) {
+    ::CloseHandle(file_);
+  }
+  file_ = kNone;
+}
+
+TransferResult ReadFile::read_some(std::span<std::uint8_t> buffer) const {
+  TransferResult result;
+  DWORD moved = 0;
+  const DWORD wanted =
+      static_cast<DWORD>(std::min<std::size_t>(buffer.size(), std::size_t{1} << 30));
+  if (::ReadFile(file_, buffer.data(), wanted, &moved, nullptr) == 0) {
+    const DWORD error = ::GetLastError();
+    if (error != ERROR_HANDLE_EOF && error != ERROR_BROKEN_PIPE) {
+      result.failure = failure_code_for(error);
+    }
+    return result;
+  }
+  result.count = moved;
+  return result;
+}
+
+std::uint64_t ReadFile::size() const {
+  LARGE_INTEGER size{};
+  return ::GetFileSizeEx(file_, &size) != 0 ? static_cast<std::uint64_t>(size.QuadPart) : 0;
+}
+
+Folder::Folder(const std::string& path) {
+  const DWORD attributes = ::GetFileAttributesA(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    problem_ = message_of(::GetLastError());
+  } else if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    problem_ = message_of(ERROR_DIRECTORY);
+  }
+  prefix_ = path;
+  if (!prefix_.ends_with('\\') && !prefix_.ends_with('/')) {
+    prefix_ += '\\';
+  }
+}
+
+Folder::~Folder() = default;
+
+NameFacts Folder::facts(std::string_view name) const {
+  const Looked looked = look(prefix_ + std::string(name));
+  NameFacts facts;
+  if (looked.error != ERROR_SUCCESS) {
+    if (!means_missing(looked.error)) {
+      facts.kind = Kind::kUnreachable;
+      facts.problem = message_of(looked.error);
+    }
+    return facts;
+  }
+  facts.kind = looked.kind;
+  facts.id = looked.id;
+  facts.size = looked.kind == Kind::kRegular ? looked.size : 0;
+  return facts;
+}
+
+// A pipe or a device is not opened: a pipe's reads wait, and what a
+// device gives is its own.  Anything else is opened as cnfconv.exe opens it.
+OpenOutcome Folder::open_read(std::string_view name) const {
+  const std::string path = prefix_ + std::string(name);
+  OpenOutcome outcome;
+  const Looked looked = look(path);
+  if (looked.error == ERROR_SUCCESS &&
+      (looked.kind == Kind::kFifo || looked.kind == Kind::kDevice)) {
+    outcome.way = OpenOutcome::Way::kUnknown;
+    outcome.kind = looked.kind;
+    return outcome;
+  }
+  const HANDLE handle = ::CreateFileA(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    outcome.failure = failure_code_for(::GetLastError());
+    return outcome;
+  }
+  outcome.way = OpenOutcome::Way::kOpened;
+  outcome.file = ReadFile(handle);
+  outcome.id = looked.id;
+  return outcome;
+}
+
+// cnfconv.exe opens the new file for writing, creating it, and cuts it
+// only when it is a disk file of its own.  An existing file is opened here
+// for writing too, to find out whether that open works, and closed again
+// without a byte written; a missing one is not made.
+CreatePrediction Folder::predict_create(std::string_view name,
+                                        const DistinctFiles& distinct) const {
+  using Way = CreatePrediction::Way;
+  const std::string path = prefix_ + std::string(name);
+  const DWORD attributes = ::GetFileAttributesA(path.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & kRefusedAttributes) != 0) {
+    return refused(ERROR_ACCESS_DENIED, "a hidden or system file");
+  }
+  const Looked looked = look(path);
+  if (looked.error == ERROR_FILE_NOT_FOUND) {
+    if (!absent(path)) {
+      return {Way::kUnknown, code::kNone, "a link to a missing file", {}};
+    }
+    const UniqueHandle folder(::CreateFileA(prefix_.c_str(), FILE_ADD_FILE,
+                                            kShareAll | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                            FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!folder.ok()) {
+      return refused(::GetLastError(), "the folder is not writable for you");
+    }
+    if (on_read_only_volume(folder.get())) {
+      return refused(ERROR_WRITE_PROTECT, "on a read-only volume");
+    }
+    return {Way::kCreates, code::kNone, {}, {}};
+  }
+  if (looked.error != ERROR_SUCCESS) {
+    return refused(looked.error, message_of(looked.error));
+  }
+  if (looked.kind == Kind::kDirectory) {
+    return refused(ERROR_ACCESS_DENIED, "a folder");
+  }
+  if (looked.kind != Kind::kRegular) {
+    return {Way::kRefused,
+            code::kNotReady,
+            looked.kind == Kind::kFifo ? "a pipe, no disk file" : "a device, no disk file",
+            {}};
+  }
+  {
+    const UniqueHandle writable(::CreateFileA(path.c_str(), GENERIC_WRITE, kShareAll, nullptr,
+                                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!writable.ok()) {
+      const DWORD error = ::GetLastError();
+      return refused(error, (looked.attributes & FILE_ATTRIBUTE_READONLY) != 0 ? "read-only"
+                                                                               : message_of(error));
+    }
+  }
+  if (distinct.open_file != nullptr && *distinct.open_file == looked.id) {
+    return {Way::kRefused,
+            code::kAccessDenied,
+            "another name of " + std::string(distinct.open_name),
+            {}};
+  }
+  if (!distinct.name.empty()) {
+    const Looked other = look(prefix_ + std::string(distinct.name));
+    if (other.error == ERROR_SUCCESS && other.kind == Kind::kRegular && other.id == looked.id) {
+      return {
+          Way::kRefused, code::kAccessDenied, "another name of " + std::string(distinct.name), {}};
+    }
+  }
+  return {Way::kReplaces, code::kNone, {}, {}};
+}
+
+std::uint64_t Folder::size_limit() { return std::numeric_limits<std::uint64_t>::max(); }
+
+}  // namespace cnfconv::check
+
+#endif  // _WIN32

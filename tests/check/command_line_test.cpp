@@ -1,0 +1,213 @@
+// cnfcheck's command line as GNU tools have theirs, its exit statuses and
+// its output forms.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "json_value.h"
+#include "run_program.h"
+#include "scratch.h"
+
+namespace cnfconv::check::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kCheck = CNFCHECK_PROGRAM;
+
+Ran check(std::vector<std::string> args, const fs::path& folder = ".") {
+  args.insert(args.begin(), kCheck);
+  RunSettings settings;
+  settings.folder = folder;
+  return run_program(args, settings);
+}
+
+// One folder that converts (release 2.3 sample) and one that does not.
+class TwoFolders : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directory(good_.folder());
+    good_.sample("2.3");
+    fs::create_directory(bad_.folder());
+    bad_.sample("2.3");
+    bad_.write("BRAXEL.XLT", "1\r\n2\r\nthree\r\n");
+  }
+  Scratch scratch_;
+  Layout good_{scratch_.path() / "good"};
+  Layout bad_{scratch_.path() / "bad"};
+};
+
+TEST(CommandLine, HelpAndVersion) {
+  const Ran help = check({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_TRUE(help.out.starts_with("Usage: cnfcheck [OPTION]... [FOLDER]...\n")) << help.out;
+  EXPECT_NE(help.out.find("      --json "), std::string::npos);
+  EXPECT_NE(help.out.find("  -q, --quiet "), std::string::npos);
+  EXPECT_EQ(help.err, "");
+  const Ran version = check({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_TRUE(version.out.starts_with("cnfcheck (cnfconv) " CNFCONV_VERSION "\n")) << version.out;
+  EXPECT_EQ(check({"--vers", "--nonsense"}).out, version.out);
+}
+
+TEST(CommandLine, AWrongOptionIsAUsageError) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{"--frobnicate"}, "cnfcheck: unrecognized option '--frobnicate'\n"},
+      {{".", "-x"}, "cnfcheck: invalid option -- 'x'\n"},
+      {{"--json=1"}, "cnfcheck: option '--json' doesn't allow an argument\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    const Ran ran = check(c.args);
+    EXPECT_EQ(ran.status, 2);
+    EXPECT_EQ(ran.out, "");
+    EXPECT_EQ(ran.err, std::string(c.message) + "Try 'cnfcheck --help' for more information.\n");
+  }
+}
+
+TEST_F(TwoFolders, StatusZeroOnlyWhenEveryFolderConverts) {
+  EXPECT_EQ(check({good_.folder().string()}).status, 0);
+  EXPECT_EQ(check({bad_.folder().string()}).status, 1);
+  EXPECT_EQ(check({good_.folder().string(), bad_.folder().string()}).status, 1);
+  EXPECT_EQ(check({}, good_.folder()).status, 0);
+}
+
+TEST_F(TwoFolders, AMissingFolderDoesNotConvert) {
+  const Ran ran = check({good_.folder().string(), "no-such-folder"});
+  EXPECT_EQ(ran.status, 1);
+  EXPECT_TRUE(ran.out.ends_with("\nno-such-folder: does not convert: No such file or directory\n"))
+      << ran.out;
+  const Ran file = check({(good_ / "BRAXEL.CNF").string()});
+  EXPECT_EQ(file.status, 1);
+  EXPECT_NE(file.out.find(": does not convert: Not a directory\n"), std::string::npos);
+}
+
+TEST_F(TwoFolders, OptionsAndFoldersInAnyOrder) {
+  const std::string good = good_.folder().string();
+  const std::string bad = bad_.folder().string();
+  const Ran a = check({"--json", good, "-q", bad});
+  const Ran b = check({good, bad, "--quiet", "--js"});
+  EXPECT_EQ(a.status, 1);
+  EXPECT_EQ(a.out, b.out);
+  const Ran dashes = check({"--", good});
+  EXPECT_EQ(dashes.status, 0);
+}
+
+TEST_F(TwoFolders, QuietNamesOnlyTheFoldersThatDoNotConvert) {
+  const std::string good = good_.folder().string();
+  const std::string bad = bad_.folder().string();
+  const Ran quiet = check({"-q", good, bad});
+  EXPECT_EQ(quiet.out.find(good + "/"), std::string::npos) << quiet.out;
+  EXPECT_NE(quiet.out.find(bad + "/BRAXEL.XLT:3:1: 'three' is not a number\n"), std::string::npos)
+      << quiet.out;
+  EXPECT_TRUE(quiet.out.ends_with(bad + ": does not convert: key 1 ends with Runtime error 106 at "
+                                        "0003:0001. (status 106)\n"))
+      << quiet.out;
+  EXPECT_EQ(check({"-q", good}).out, "");
+}
+
+TEST_F(TwoFolders, PlainLinesBeginWithTheFileOrFolderTheyAreAbout) {
+  const Ran named = check({bad_.folder().string()});
+  const Ran here = check({}, bad_.folder());
+  for (const Ran* ran : {&named, &here}) {
+    const std::string prefix = ran == &named ? bad_.folder().string() : "";
+    const std::string files = prefix.empty() ? "" : prefix + "/";
+    const std::string lead = prefix.empty() ? "" : prefix + ": ";
+    SCOPED_TRACE(ran->out);
+    EXPECT_TRUE(ran->out.starts_with(
+        files + "BRAXEL.CNF: 1368 bytes: a release 2.0 to 2.3 record: press 1\n"));
+    EXPECT_NE(ran->out.find(files + "BRAXEL.XLT:3:1: 'three' is not a number\n"),
+              std::string::npos);
+    EXPECT_NE(ran->out.find(files + "NEW.CNF: absent: the run creates it\n"), std::string::npos);
+    EXPECT_NE(ran->out.find(lead + "key 1: Runtime error 106 at 0003:0001. (status 106)\n"),
+              std::string::npos);
+    EXPECT_NE(ran->out.find(lead + "key 2: Runtime error 100 at 0001:000E. (status 100)\n"),
+              std::string::npos);
+  }
+}
+
+// The version text as the screen shows each byte: its code page 437
+// glyph, or for the bytes that act on the screen, an escape in the plain
+// lines and the character itself in JSON.
+TEST_F(TwoFolders, TheVersionShowsAsTheScreenShowsIt) {
+  std::string record = old_record(1368);
+  record.replace(1363, 5, "\x04\x01\x07\xE1z");
+  good_.write("BRAXEL.CNF", record);
+  const Ran plain = check({good_.folder().string()});
+  EXPECT_NE(plain.out.find("/BRAXEL.CNF: key 1 reads the version \"\u263A\\a\u00DFz\"\n"),
+            std::string::npos)
+      << plain.out;
+  const Ran json = check({"--json", good_.folder().string()});
+  const std::optional<JsonValue> object = parse_json(json.out);
+  ASSERT_TRUE(object) << json.out;
+  EXPECT_EQ((*object)["braxel_cnf"]["version"]["1"].text(), "\u263A\a\u00DFz");
+}
+
+// The fields cnfcheck(1) promises, in every object, whatever the folder.
+TEST_F(TwoFolders, JsonLinesParseAndHoldTheDocumentedFields) {
+  const Ran ran = check({"--json", good_.folder().string(), bad_.folder().string(), "missing"});
+  std::vector<JsonValue> objects;
+  std::size_t start = 0;
+  for (std::size_t end = ran.out.find('\n'); end != std::string::npos;
+       start = end + 1, end = ran.out.find('\n', start)) {
+    const std::optional<JsonValue> object = parse_json(ran.out.substr(start, end - start));
+    ASSERT_TRUE(object) << ran.out.substr(start, end - start);
+    objects.push_back(*object);
+  }
+  EXPECT_EQ(start, ran.out.size());
+  ASSERT_EQ(objects.size(), 3U);
+  const auto names = [](const JsonValue& value) {
+    std::vector<std::string> out;
+    if (const JsonValue::Object* members = value.object()) {
+      for (const auto& [name, member] : *members) {
+        out.push_back(name);
+      }
+    }
+    return out;
+  };
+  using Names = std::vector<std::string>;
+  for (const JsonValue& folder : objects) {
+    EXPECT_EQ(names(folder), (Names{"braxel_cnf", "braxel_xlt", "converts", "folder", "key", "keys",
+                                    "new_cnf", "problem"}));
+  }
+  const JsonValue& good = objects[0];
+  EXPECT_TRUE(good["converts"].boolean());
+  EXPECT_EQ(good["key"].text(), "1");
+  EXPECT_EQ(names(good["braxel_cnf"]),
+            (Names{"kind", "link", "open_code", "release", "size", "version", "whole_record"}));
+  EXPECT_EQ(names(good["braxel_xlt"]),
+            (Names{"entries", "first_line", "invalid", "kind", "last_line", "link", "mark",
+                   "open_code", "read", "read_error", "size", "unread_from_line"}));
+  EXPECT_EQ(names(good["new_cnf"]),
+            (Names{"code", "create", "kind", "link", "reason", "size", "target"}));
+  EXPECT_EQ(names(good["keys"]), (Names{"1", "2"}));
+  for (const std::string key : {"1", "2"}) {
+    EXPECT_EQ(names(good["keys"][key]),
+              (Names{"depends_on", "end", "last_line", "new_cnf", "report", "status"}));
+  }
+  EXPECT_EQ(good["keys"]["1"]["last_line"].text(), "Don't forget to rename NEW.CNF to BRAXEL.CNF!");
+  EXPECT_TRUE(good["keys"]["1"]["report"].is_null());
+  EXPECT_EQ(good["braxel_cnf"]["version"]["1"].text(), "2.3");
+
+  const JsonValue& bad = objects[1];
+  EXPECT_FALSE(bad["converts"].boolean());
+  EXPECT_EQ(bad["braxel_xlt"]["invalid"]["line"].number(), 3);
+  EXPECT_EQ(bad["braxel_xlt"]["invalid"]["column"].number(), 1);
+  EXPECT_EQ(bad["braxel_xlt"]["invalid"]["token"].text(), "three");
+  EXPECT_EQ(bad["keys"]["1"]["report"].text(), "Runtime error 106 at 0003:0001.");
+  EXPECT_EQ(bad["keys"]["1"]["status"].number(), 106);
+  EXPECT_EQ(bad["keys"]["1"]["last_line"].text(), "Moving Translate Table to NEW.CNF");
+
+  const JsonValue& missing = objects[2];
+  EXPECT_EQ(missing["problem"].text(), "No such file or directory");
+  EXPECT_TRUE(missing["keys"].is_null());
+}
+
+}  // namespace
+}  // namespace cnfconv::check::testing
