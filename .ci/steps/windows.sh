@@ -40,7 +40,8 @@ wine reg add "$aedebug" /v Auto /t REG_SZ /d 1 /f </dev/null >/dev/null
 
 step "build and test"
 # A few Wine programs at a time: with one a core, now and then a program
-# under Wine failed to start at all, without a word.
+# under Wine failed to start at all, without a word (the preset also runs
+# a failing test once more).
 export CTEST_PARALLEL_LEVEL=4
 cmake --workflow --preset windows
 

@@ -209,6 +209,17 @@ std::vector<State> states() {
          release_3(f);
          f.symlink("BRAXEL.XLT", "NEW.CNF");
        }},
+      {"BRAXEL.XLT a link to a missing NEW.CNF",
+       [](const Layout& f) {
+         release_3(f);
+         f.symlink("NEW.CNF", "BRAXEL.XLT");
+       }},
+      {"BRAXEL.XLT a link to a missing NEW.CNF, release 2",
+       [](const Layout& f) {
+         release_2(f);
+         fs::remove(f / "BRAXEL.XLT");
+         f.symlink("NEW.CNF", "BRAXEL.XLT");
+       }},
       {"BRAXEL.CNF a link to NEW.CNF",
        [](const Layout& f) {
          release_2(f);
