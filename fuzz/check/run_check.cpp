@@ -366,7 +366,8 @@ std::string check_outcome(const Case& c, const Fs& files, const OldFiles& before
         watched.new_write()->failure != code::kNone) {
       return "status 0 without a complete write";
     }
-    if (answer == '1' && c.table_kind == TableKind::kZeros) {
+    // A fault on the table's read may end it early; else zeros never end.
+    if (answer == '1' && c.table_kind == TableKind::kZeros && !table_faulted) {
       return "status 0 after a table without end";
     }
     if (!table_faulted && files.contents(kNew) != expected_record(c, answer)) {
