@@ -3,22 +3,6 @@
 #include "platform/common/cp437.h"
 
 namespace cnfconv::check {
-namespace {
-
-void append_utf8(char32_t cp, std::string& out) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
-}  // namespace
 
 void Screen::write(std::span<const std::uint8_t> text) {
   for (const std::uint8_t byte : text) {
@@ -85,7 +69,7 @@ std::string glyphs(std::span<const std::uint8_t> bytes, bool escaped) {
     if (escaped && (byte == '\\' || byte == '"')) {
       out += '\\';
     }
-    append_utf8(platform::cp437_glyph(byte), out);
+    platform::append_glyph_utf8(byte, out);
   }
   return out;
 }

@@ -39,4 +39,18 @@ char32_t cp437_glyph(std::uint8_t byte) {
   return byte;
 }
 
+void append_glyph_utf8(std::uint8_t byte, std::string& out) {
+  const char32_t cp = cp437_glyph(byte);
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
 }  // namespace cnfconv::platform
