@@ -4,6 +4,7 @@
 # -DPROGRAM=cnfconv.exe -DEMULATOR=wine (or empty) -DSAMPLES=folder
 # -DWORK=folder -DCASE=file of the case's settings
 include(${CASE})
+include(${CMAKE_CURRENT_LIST_DIR}/case_folder.cmake)
 
 # Text is compared as hexadecimal bytes: CMake reads a file as text without
 # its CRs, and the line ends are part of what is checked.
@@ -34,28 +35,8 @@ function(printable hex out)
 endfunction()
 
 # A folder of its own, laid anew.
-file(REMOVE_RECURSE ${WORK})
-file(MAKE_DIRECTORY ${WORK})
-foreach(sample IN LISTS FILES)
-  get_filename_component(name ${sample} NAME)
-  file(COPY_FILE ${SAMPLES}/${sample} ${WORK}/${name})
-endforeach()
-if(FOLDER_NEW_CNF)
-  file(MAKE_DIRECTORY ${WORK}/NEW.CNF)
-endif()
-foreach(link IN LISTS LINKS)
-  string(REPLACE ":" ";" parts "${link}")
-  list(GET parts 0 kind)
-  list(GET parts 1 name)
-  list(GET parts 2 target)
-  if(kind STREQUAL "hard")
-    file(CREATE_LINK ${WORK}/${target} ${WORK}/${name})
-  elseif(kind STREQUAL "symbolic")
-    file(CREATE_LINK ${target} ${WORK}/${name} SYMBOLIC)
-  else()
-    file(RENAME ${WORK}/${name} ${WORK}/${target})
-  endif()
-endforeach()
+copy_case_files(${WORK})
+add_case_names(${WORK})
 
 # The program runs under a shell that holds the FIFO open, as a writer
 # that has sent everything and stays.
