@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "conversion/failure_code.h"
 #include "conversion/file_system.h"
@@ -76,7 +77,13 @@ class ReadFile {
   ReadFile() = default;
   explicit ReadFile(NativeFile file) : file_(file) {}
   ReadFile(ReadFile&& other) noexcept : file_(other.release()) {}
-  ReadFile& operator=(ReadFile&& other) noexcept;
+  ReadFile& operator=(ReadFile&& other) noexcept {
+    if (this != &other) {
+      close();
+      file_ = other.release();
+    }
+    return *this;
+  }
   ReadFile(const ReadFile&) = delete;
   ReadFile& operator=(const ReadFile&) = delete;
   ~ReadFile() { close(); }
@@ -89,7 +96,7 @@ class ReadFile {
   void close();
 
  private:
-  NativeFile release();
+  NativeFile release() { return std::exchange(file_, kNone); }
   NativeFile file_{kNone};
 #ifdef _WIN32
   static constexpr NativeFile kNone = nullptr;

@@ -190,21 +190,7 @@ bool append_only(int parent, const char* name) {
 
 }  // namespace
 
-ReadFile& ReadFile::operator=(ReadFile&& other) noexcept {
-  if (this != &other) {
-    close();
-    file_ = other.release();
-  }
-  return *this;
-}
-
 bool ReadFile::is_open() const { return file_ >= 0; }
-
-NativeFile ReadFile::release() {
-  const NativeFile file = file_;
-  file_ = kNone;
-  return file;
-}
 
 void ReadFile::close() {
   if (file_ >= 0) {

@@ -113,21 +113,7 @@ bool on_read_only_volume(HANDLE folder) {
 
 }  // namespace
 
-ReadFile& ReadFile::operator=(ReadFile&& other) noexcept {
-  if (this != &other) {
-    close();
-    file_ = other.release();
-  }
-  return *this;
-}
-
 bool ReadFile::is_open() const { return file_ != kNone && file_ != INVALID_HANDLE_VALUE; }
-
-NativeFile ReadFile::release() {
-  NativeFile file = file_;
-  file_ = kNone;
-  return file;
-}
 
 void ReadFile::close() {
   if (is_open()) {
