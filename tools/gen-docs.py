@@ -140,7 +140,7 @@ def roff_lines(text):
 def roff_report(text):
     if text == "none":
         return "no report"
-    return "report at " + LOCATION.sub(lambda m: f"\\fB{m.group(0)}\\fR", text)
+    return "report at " + LOCATION.sub(lambda m: f"\\fB{m.group(0)}\\fR", roff_text(text))
 
 
 def roff_state(text):
