@@ -17,6 +17,8 @@ namespace {
 
 using testing::Bytes;
 using testing::old_record;
+using testing::old_record_size;
+using testing::report_line;
 using testing::screen_through;
 using testing::table_text;
 using testing::text_bytes;
@@ -39,12 +41,8 @@ void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 // The old record for the key, and the table, as plain files.
 void plain_files(Fs& files, char key) {
-  files.add_file("BRAXEL.CNF", key == '1' ? old_record(1368, "2.3") : old_record(2048, "3.1"));
+  files.add_file("BRAXEL.CNF", old_record(old_record_size(key), key == '1' ? "2.3" : "3.1"));
   files.add_file("BRAXEL.XLT", text_bytes(table_text()));
-}
-
-std::string report(const char* code, const char* site) {
-  return std::string("Runtime error ") + code + " at " + site + ".\r\n";
 }
 
 // The create's failure is reported by the check after it: the line
@@ -56,14 +54,14 @@ const char* create_site(char key) { return key == '1' ? "0001:000D" : "0001:000E
 struct Refusal {
   const char* name;
   std::function<void(Fs&)> arrange;
-  const char* code;
+  int code;
 };
 
 const Refusal kRefusals[] = {
-    {"NewIsAHardLinkOfTheOldFile", [](Fs& f) { f.add_hard_link("NEW.CNF", "BRAXEL.CNF"); }, "005"},
-    {"NewIsASymlinkToTheOldFile", [](Fs& f) { f.add_symlink("NEW.CNF", "BRAXEL.CNF"); }, "005"},
-    {"NewIsAHardLinkOfTheTable", [](Fs& f) { f.add_hard_link("NEW.CNF", "BRAXEL.XLT"); }, "005"},
-    {"NewIsASymlinkToTheTable", [](Fs& f) { f.add_symlink("NEW.CNF", "BRAXEL.XLT"); }, "005"},
+    {"NewIsAHardLinkOfTheOldFile", [](Fs& f) { f.add_hard_link("NEW.CNF", "BRAXEL.CNF"); }, 5},
+    {"NewIsASymlinkToTheOldFile", [](Fs& f) { f.add_symlink("NEW.CNF", "BRAXEL.CNF"); }, 5},
+    {"NewIsAHardLinkOfTheTable", [](Fs& f) { f.add_hard_link("NEW.CNF", "BRAXEL.XLT"); }, 5},
+    {"NewIsASymlinkToTheTable", [](Fs& f) { f.add_symlink("NEW.CNF", "BRAXEL.XLT"); }, 5},
     // The create would make the table through the link: it is gone again.
     {"NewIsADanglingLinkToTheMissingTable",
      [](Fs& f) {
@@ -71,32 +69,32 @@ const Refusal kRefusals[] = {
        f.add_file("BRAXEL.CNF", old_record(2048, "3.1"));
        f.add_symlink("NEW.CNF", "BRAXEL.XLT");
      },
-     "005"},
+     5},
     // The table leads to where NEW.CNF would be made: the file made goes
     // again, and the link stays.
-    {"TableIsALinkToTheMissingNew", [](Fs& f) { f.add_symlink("BRAXEL.XLT", "NEW.CNF"); }, "005"},
+    {"TableIsALinkToTheMissingNew", [](Fs& f) { f.add_symlink("BRAXEL.XLT", "NEW.CNF"); }, 5},
     {"NewLeadsToTheOldFileThroughTwoLinks",
      [](Fs& f) {
        f.add_symlink("OLD.LNK", "BRAXEL.CNF");
        f.add_symlink("NEW.CNF", "OLD.LNK");
      },
-     "005"},
+     5},
     // The old record was moved to NEW.CNF, and BRAXEL.CNF leads there.
     {"OldIsASymlinkToNew",
      [](Fs& f) {
        f.add_file("NEW.CNF", f.contents("BRAXEL.CNF"));
        f.add_symlink("BRAXEL.CNF", "NEW.CNF");
      },
-     "005"},
+     5},
     {"TableIsAHardLinkOfNew",
      [](Fs& f) {
        f.add_file("NEW.CNF", f.contents("BRAXEL.XLT"));
        f.add_hard_link("BRAXEL.XLT", "NEW.CNF");
      },
-     "005"},
-    {"NewIsTheNullDevice", [](Fs& f) { f.add_device("NEW.CNF", Device::kNull); }, "152"},
-    {"NewIsAFifo", [](Fs& f) { f.add_stream("NEW.CNF", {}, true); }, "152"},
-    {"NewIsADeviceOfZeros", [](Fs& f) { f.add_device("NEW.CNF", Device::kZeros); }, "152"},
+     5},
+    {"NewIsTheNullDevice", [](Fs& f) { f.add_device("NEW.CNF", Device::kNull); }, 152},
+    {"NewIsAFifo", [](Fs& f) { f.add_stream("NEW.CNF", {}, true); }, 152},
+    {"NewIsADeviceOfZeros", [](Fs& f) { f.add_device("NEW.CNF", Device::kZeros); }, 152},
 };
 
 std::vector<Case> cases() {
@@ -104,8 +102,8 @@ std::vector<Case> cases() {
   for (const char key : {'1', '2'}) {
     const std::string k = std::string("_key") + key;
     for (const Refusal& r : kRefusals) {
-      all.push_back({r.name + k, key, r.arrange, std::stoi(r.code), "Creating NEW.CNF", "",
-                     report(r.code, create_site(key))});
+      all.push_back({r.name + k, key, r.arrange, r.code, "Creating NEW.CNF", "",
+                     report_line(r.code, create_site(key))});
     }
 
     // A write error that the system reports at the close.
@@ -113,12 +111,12 @@ std::vector<Case> cases() {
                    [](Fs& f) {
                      f.inject({Fs::Op::kClose, "NEW.CNF", 160, std::nullopt, 0});
                    },
-                   160, "Creating new Ouput Translate Table", "", report("160", "0001:0016")});
+                   160, "Creating new Ouput Translate Table", "", report_line(160, "0001:0016")});
     all.push_back({"CloseOfNewFindsTheMediumFull" + k, key,
                    [](Fs& f) {
                      f.inject({Fs::Op::kClose, "NEW.CNF", 101, std::nullopt, 0});
                    },
-                   101, "Creating new Ouput Translate Table", "", report("101", "0001:0016")});
+                   101, "Creating new Ouput Translate Table", "", report_line(101, "0001:0016")});
     all.push_back({"CloseOfTheOldFileFailsUnheeded" + k, key,
                    [](Fs& f) {
                      f.inject({Fs::Op::kClose, "BRAXEL.CNF", 162, std::nullopt, 0});
@@ -155,7 +153,7 @@ std::vector<Case> cases() {
   // Streams that end, or give all that is needed, convert like files.
   all.push_back({"OldFileIsAFifoThatEndsShort", '2',
                  [](Fs& f) { f.add_stream("BRAXEL.CNF", old_record(1000, "3.1"), false, 64); }, 100,
-                 "Creating NEW.CNF", "", report("100", "0001:000E")});
+                 "Creating NEW.CNF", "", report_line(100, "0001:000E")});
   return all;
 }
 
