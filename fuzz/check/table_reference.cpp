@@ -10,6 +10,9 @@ constexpr std::uint8_t kMark = 0x1A;
 constexpr std::uint8_t kCr = 0x0D;
 constexpr std::uint8_t kLf = 0x0A;
 constexpr std::size_t kKeptChars = 32;
+// The code of a token that is not a number, from the reader's documented
+// behaviour rather than the program's own constant.
+constexpr FailureCode kNotANumber = 106;
 
 bool is_blank(std::uint8_t b) { return b <= 0x20 && b != kMark; }
 
@@ -106,7 +109,7 @@ class Reference {
     }
     const auto value = parse(token);
     if (!value) {
-      failure_ = code::kInvalidNumber;
+      failure_ = kNotANumber;
       return 0;
     }
     return *value;
