@@ -11,12 +11,12 @@ struct LongOption {
 };
 
 // Any unique beginning of a long option names it, as with getopt_long.
-constexpr std::array<LongOption, 4> kLongOptions = {{
+constexpr auto kLongOptions = std::to_array<LongOption>({
     {"quiet", &Options::quiet},
     {"json", &Options::json},
     {"help", &Options::help},
     {"version", &Options::version},
-}};
+});
 
 // Takes "--name" or "--name=value"; false when the parsing must stop.
 bool take_long(std::string_view arg, Options& options) {
