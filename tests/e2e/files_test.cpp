@@ -154,7 +154,9 @@ TEST(Files, ANewFileThatIsNoRegularFileIsRefused) {
 }
 
 // A read that waits, or a table without end, gives way to a break: the
-// next line is shown, then ^C, and the terminal is as it was.
+// next line is shown, then ^C, and the terminal is as it was.  Under
+// setsid the interrupt key is a byte on a terminal that is not the
+// controlling one, and it breaks the wait as well.
 TEST(Files, ABreakEndsAReadThatWaitsOrNeverEnds) {
   struct Case {
     const char* name;
@@ -162,22 +164,29 @@ TEST(Files, ABreakEndsAReadThatWaitsOrNeverEnds) {
     char key;
     const char* file;  // what stands in place of this file
     bool zeros;        // /dev/zero; else a FIFO whose writer is idle
+    bool controlling;  // false: the run started under setsid
     std::function<void(PtySession&)> send;
     std::string last_line;
   };
   const auto ctrl_c = [](PtySession& run) { run.type("\x03"); };
   const auto sigterm = [](PtySession& run) { run.send_signal(SIGTERM); };
   const Case cases[] = {
-      {"idle FIFO table, Ctrl+C", "2.3", '1', "BRAXEL.XLT", false, ctrl_c,
+      {"idle FIFO table, Ctrl+C", "2.3", '1', "BRAXEL.XLT", false, true, ctrl_c,
        "Creating new Ouput Translate Table"},
-      {"idle FIFO table, SIGTERM", "2.3", '1', "BRAXEL.XLT", false, sigterm,
+      {"idle FIFO table, SIGTERM", "2.3", '1', "BRAXEL.XLT", false, true, sigterm,
        "Creating new Ouput Translate Table"},
-      {"/dev/zero table, Ctrl+C", "2.3", '1', "BRAXEL.XLT", true, ctrl_c,
+      {"/dev/zero table, Ctrl+C", "2.3", '1', "BRAXEL.XLT", true, true, ctrl_c,
        "Creating new Ouput Translate Table"},
-      {"/dev/zero table, SIGTERM", "2.3", '1', "BRAXEL.XLT", true, sigterm,
+      {"/dev/zero table, SIGTERM", "2.3", '1', "BRAXEL.XLT", true, true, sigterm,
        "Creating new Ouput Translate Table"},
-      {"idle FIFO old file, Ctrl+C", "3.1", '2', "BRAXEL.CNF", false, ctrl_c,
+      {"idle FIFO old file, Ctrl+C", "3.1", '2', "BRAXEL.CNF", false, true, ctrl_c,
        "Moving old data to NEW.CNF"},
+      {"idle FIFO table, Ctrl+C under setsid", "2.3", '1', "BRAXEL.XLT", false, false, ctrl_c,
+       "Creating new Ouput Translate Table"},
+      {"/dev/zero table, Ctrl+C under setsid", "2.3", '1', "BRAXEL.XLT", true, false, ctrl_c,
+       "Creating new Ouput Translate Table"},
+      {"idle FIFO old file, quit key under setsid", "3.1", '2', "BRAXEL.CNF", false, false,
+       [](PtySession& run) { run.type("\x1c"); }, "Moving old data to NEW.CNF"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -190,7 +199,8 @@ TEST(Files, ABreakEndsAReadThatWaitsOrNeverEnds) {
     } else {
       fifo = std::make_unique<Fifo>(folder, c.file);
     }
-    PtySession run(in_folder(folder));
+    PtySession run(
+        in_folder(folder, [&c](SpawnOptions& o) { o.controlling_terminal = c.controlling; }));
     ASSERT_TRUE(run.wait_for_screen(kPrompt));
     run.type(std::string(1, c.key));
     const std::string waiting =

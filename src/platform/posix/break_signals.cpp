@@ -1,11 +1,16 @@
 #include "platform/posix/break_signals.h"
 
 #include <poll.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <ctime>
+
+#include "platform/posix/terminal_modes.h"
 
 namespace cnfconv::platform {
 namespace {
@@ -51,20 +56,44 @@ timespec after_ms(int ms) {
   return t;
 }
 
+// On a terminal whose interrupt and quit keys are bytes (the run started
+// under setsid), no signal tells of them while the run waits for a file or
+// reads one on: what was typed there is read and looked at instead.  The
+// run takes no keys after the menu, so the other bytes go unused.
+bool break_key_in(int terminal) {
+  std::array<std::uint8_t, 64> typed{};
+  const ssize_t n = ::read(terminal, typed.data(), typed.size());
+  return n > 0 && std::any_of(typed.begin(), typed.begin() + n, TerminalModes::is_break_key);
+}
+
 WaitResult wait_with(int fd, int timeout_ms, const sigset_t& during) {
   const timespec deadline = timeout_ms >= 0 ? after_ms(timeout_ms) : timespec{};
+  // The keyboard waits itself for its break key; anything else also
+  // watches the break-key terminal, until that hangs up.
+  const int keys = TerminalModes::break_key_terminal();
+  bool watch_keys = keys >= 0 && keys != fd;
   for (;;) {
     if (BreakSignals::requested()) {
       return WaitResult::kBreak;
     }
-    pollfd p{fd, POLLIN, 0};
+    std::array<pollfd, 2> p{{{fd, POLLIN, 0}, {keys, POLLIN, 0}}};
     timespec left{};
     if (timeout_ms >= 0) {
       left = left_until(deadline);
     }
-    const int ready = ::ppoll(&p, 1, timeout_ms >= 0 ? &left : nullptr, &during);
+    const int ready =
+        ::ppoll(p.data(), watch_keys ? 2 : 1, timeout_ms >= 0 ? &left : nullptr, &during);
     if (ready < 0 && errno == EINTR) {
       continue;  // a signal: a break request is looked at above
+    }
+    if (watch_keys && ready > 0 && p[1].revents != 0) {
+      if ((p[1].revents & POLLIN) != 0 && break_key_in(keys)) {
+        BreakSignals::note();
+      }
+      watch_keys = (p[1].revents & (POLLHUP | POLLERR | POLLNVAL)) == 0;
+      if (p[0].revents == 0) {
+        continue;
+      }
     }
     if (BreakSignals::requested()) {
       return WaitResult::kBreak;
@@ -98,6 +127,18 @@ void BreakSignals::ignore_fault_signals() {
 }
 
 bool BreakSignals::requested() { return g_requested != 0; }
+
+bool BreakSignals::break_key_typed() {
+  const int keys = TerminalModes::break_key_terminal();
+  if (keys < 0 || g_requested != 0) {
+    return g_requested != 0;
+  }
+  pollfd p{keys, POLLIN, 0};
+  if (::poll(&p, 1, 0) == 1 && (p.revents & POLLIN) != 0 && break_key_in(keys)) {
+    g_requested = 1;
+  }
+  return g_requested != 0;
+}
 
 void BreakSignals::note() { g_requested = 1; }
 

@@ -22,6 +22,10 @@ class BreakSignals {
   // SIGPIPE and SIGXFSZ are ignored, so such faults come back as errors.
   static void ignore_fault_signals();
   static bool requested();
+  // requested(), after a look without waiting at a terminal whose break
+  // keys are bytes (see TerminalModes::is_break_key) for one typed there:
+  // for a read that never waits, as from /dev/zero.
+  static bool break_key_typed();
   // Notes a request from elsewhere, as the end of piped keys is one.
   static void note();
   // Waits until `fd` can be read without blocking, a break request is
@@ -29,7 +33,9 @@ class BreakSignals {
   // wait of the process for outside input goes through here, so that a
   // break ends it at once: the break signals are held back from the look
   // at the request to the start of the wait, which lets them in again
-  // atomically, so none can slip in between.
+  // atomically, so none can slip in between.  A wait for anything but the
+  // keyboard also ends with a break key typed on a terminal whose break
+  // keys are bytes.
   static WaitResult wait_readable(int fd, int timeout_ms);
 };
 

@@ -126,7 +126,7 @@ TransferResult PosixFileSystem::read_some(FileHandle file, std::span<std::uint8_
   TransferResult result;
   const bool waits = kind_of(file) != Kind::kRegular;
   for (;;) {
-    if (BreakSignals::requested() ||
+    if (BreakSignals::break_key_typed() ||
         (waits && BreakSignals::wait_readable(file, -1) == WaitResult::kBreak)) {
       result.broken = true;
       return result;

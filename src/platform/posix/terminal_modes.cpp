@@ -116,6 +116,10 @@ bool TerminalModes::is_break_key(std::uint8_t byte) {
   return byte == g_state.found.c_cc[VINTR] || byte == g_state.found.c_cc[VQUIT];
 }
 
+int TerminalModes::break_key_terminal() {
+  return g_state.fd >= 0 && !g_state.controlling && g_state.saved ? g_state.fd : -1;
+}
+
 bool TerminalModes::in_background() { return g_state.fd >= 0 && !may_change(); }
 
 void TerminalModes::discard_input() {

@@ -26,6 +26,8 @@ class TerminalModes {
   // Whether `byte`, read from the terminal, is its interrupt or quit key
   // while the terminal sends no signals for them.
   static bool is_break_key(std::uint8_t byte);
+  // The terminal whose interrupt and quit keys are such bytes, or -1.
+  static int break_key_terminal();
   // Whether the terminal is the controlling terminal and the process is
   // in the background there: a read would stop it (SIGTTIN) until it is
   // brought to the foreground.
