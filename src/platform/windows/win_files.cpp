@@ -45,16 +45,20 @@ bool identity_of(HANDLE handle, FileIdentity& id) {
   return true;
 }
 
+// The file that `path` leads to, through any links, opened with no access
+// asked, only to read its information; INVALID_HANDLE_VALUE for none.
+// Backup semantics open a folder too, which is then simply another file.
+HANDLE open_for_information(const std::string& path) {
+  return ::CreateFileA(path.c_str(), 0, kShareAll | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                       FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
 // Whether the file that `name` leads to, if any, has the identity `id`.
 bool names_file(std::string_view name, const FileIdentity& id) {
   if (name.empty()) {
     return false;
   }
-  const std::string path(name);
-  // No access asked: only the file's information is read.  Backup
-  // semantics open a folder too, which is then simply another file.
-  const HANDLE handle = ::CreateFileA(path.c_str(), 0, kShareAll | FILE_SHARE_DELETE, nullptr,
-                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  const HANDLE handle = open_for_information(std::string(name));
   FileIdentity other;
   const bool same = identity_of(handle, other) && other == id;
   if (handle != INVALID_HANDLE_VALUE) {
@@ -107,9 +111,18 @@ OpenResult WinFileSystem::create(std::string_view name, const DistinctFrom& dist
     return {-1, code::kAccessDenied};
   }
   // Whether the create makes the file: ERROR_ALREADY_EXISTS would not
-  // tell, as a link of that name counts as there.  (The name is not
-  // opened to find out: opening a pipe would connect to it.)
-  const bool made = ::GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES;
+  // tell, as a link of that name counts as there.  A name is not opened to
+  // find out, as opening a pipe would connect to it; but the attributes of
+  // a symbolic link are the link's own, so a link is followed by an open
+  // that asks no access, and one that leads nowhere makes the file.
+  bool made = attributes == INVALID_FILE_ATTRIBUTES;
+  if (!made && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+    const HANDLE target = open_for_information(path);
+    made = target == INVALID_HANDLE_VALUE;
+    if (!made) {
+      ::CloseHandle(target);
+    }
+  }
   const HANDLE handle = ::CreateFileA(path.c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_ALWAYS,
                                       FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
