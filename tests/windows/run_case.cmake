@@ -50,8 +50,10 @@ endif()
 
 string(ASCII 3 ctrl_c)
 string(ASCII 13 cr)
+string(ASCII 27 esc)
 string(REPLACE "<ctrl-c>" "${ctrl_c}" keys "${KEYS}")
 string(REPLACE "<cr>" "${cr}" keys "${keys}")
+string(REPLACE "<esc>" "${esc}" keys "${keys}")
 file(WRITE ${WORK}.keys "${keys}")
 
 # Through files, which keep every byte: the output variables of

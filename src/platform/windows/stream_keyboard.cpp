@@ -35,36 +35,55 @@ DWORD WINAPI StreamKeyboard::read_bytes(void* self) {
   }
 }
 
-std::optional<std::uint8_t> StreamKeyboard::read_key() {
-  if (BreakSignal::requested()) {
-    return std::nullopt;
-  }
-  if (!ended_ && wanted_ == nullptr && !start()) {
-    ended_ = true;
-  }
+// The next byte, kEnd at the end of the stream, kTimedOut when
+// `timeout_ms` passed first, kWoken for a break request.
+int StreamKeyboard::next_byte(DWORD timeout_ms) {
   if (ended_) {
-    BreakSignal::note();  // the end of the keys is a break request
-    return std::nullopt;
+    return kEnd;
   }
   if (!asked_) {
     asked_ = true;
     ::SetEvent(wanted_);
   }
   const std::array<HANDLE, 2> waits = {arrived_, BreakSignal::wake_event()};
-  if (::WaitForMultipleObjects(2, waits.data(), FALSE, INFINITE) != WAIT_OBJECT_0) {
-    return std::nullopt;  // a break request; the byte asked for may still come
+  const DWORD waited = ::WaitForMultipleObjects(2, waits.data(), FALSE, timeout_ms);
+  if (waited == WAIT_TIMEOUT) {
+    return kTimedOut;  // the byte asked for may still come
+  }
+  if (waited != WAIT_OBJECT_0) {
+    return kWoken;
   }
   asked_ = false;
   const int byte = byte_;
-  if (byte == kEnd) {
+  ended_ = byte == kEnd;
+  return byte;
+}
+
+std::optional<std::uint8_t> StreamKeyboard::read_key() {
+  if (!ended_ && wanted_ == nullptr && !start()) {
     ended_ = true;
-    BreakSignal::note();
-    return std::nullopt;
   }
-  if (BreakSignal::requested()) {
-    return std::nullopt;
+  for (;;) {
+    if (BreakSignal::requested()) {
+      return std::nullopt;
+    }
+    if (next_key_ < keys_.count) {
+      return keys_.chars[next_key_++];
+    }
+    const int byte = next_byte(pending_.begun ? kEscapeWaitMs : INFINITE);
+    if (byte == kWoken) {
+      return std::nullopt;
+    }
+    if (byte == kEnd && !pending_.begun) {
+      BreakSignal::note();  // the end of the keys is a break request
+      return std::nullopt;
+    }
+    const Assembled out = assemble(
+        pending_, byte >= 0 ? std::optional(static_cast<std::uint8_t>(byte)) : std::nullopt);
+    pending_ = out.pending;
+    keys_ = out.keys;
+    next_key_ = 0;
   }
-  return static_cast<std::uint8_t>(byte);
 }
 
 }  // namespace cnfconv::platform

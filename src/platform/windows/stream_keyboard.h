@@ -3,13 +3,17 @@
 #include <windows.h>
 
 #include <atomic>
+#include <cstddef>
 
+#include "platform/common/keystrokes.h"
 #include "platform/windows/screen_keyboard.h"
 
 namespace cnfconv::platform {
 
-// Keys from a stream, standard input, when it is no console: each byte is
-// a key, and the end of the stream is a break request.
+// Keys from a stream, standard input, when it is no console: the bytes
+// make keys as a terminal's do (escape sequences and control strings are
+// taken whole, a lone ESC is the Esc key), and the end of the stream is a
+// break request.
 //
 // A read of a pipe cannot be woken, so a helper thread makes it, one byte
 // each time the run asks for a key, while the run waits for either that
@@ -20,14 +24,25 @@ class StreamKeyboard final : public Keyboard {
   explicit StreamKeyboard(HANDLE in) : in_(in) {}
 
   std::optional<std::uint8_t> read_key() override;
-  // Bytes not yet read are no keys typed ahead: nothing to drop.
-  void discard_typeahead() override {}
+  // Bytes not yet read are no keys typed ahead; the keys that bytes read
+  // already made are.
+  void discard_typeahead() override {
+    pending_ = {};
+    keys_ = {};
+    next_key_ = 0;
+  }
 
  private:
   static constexpr int kEnd = -1;
+  static constexpr int kTimedOut = -2;
+  static constexpr int kWoken = -3;  // a break request
+  // How long the next byte of a begun escape sequence may take before the
+  // sequence is judged as it stands.
+  static constexpr DWORD kEscapeWaitMs = 100;
 
   static DWORD WINAPI read_bytes(void* self);
   bool start();
+  int next_byte(DWORD timeout_ms);
 
   HANDLE in_;
   HANDLE wanted_ = nullptr;   // auto-reset: the run asks for a byte
@@ -35,6 +50,9 @@ class StreamKeyboard final : public Keyboard {
   std::atomic<int> byte_{kEnd};
   bool asked_ = false;  // a byte is asked for and has not arrived yet
   bool ended_ = false;
+  PendingSequence pending_;
+  Keystrokes keys_;  // made by the last byte, given from `next_key_` on
+  std::size_t next_key_ = 0;
 };
 
 }  // namespace cnfconv::platform
