@@ -45,6 +45,20 @@ step "build and test"
 export CTEST_PARALLEL_LEVEL=4
 cmake --workflow --preset windows
 
+step "first run in a new prefix"
+# What a machine where Wine has never run sees: the test preset itself makes
+# the prefix before the first Windows program lists its tests
+# (cmake/wine-prefix.cmake).  One test is enough to show it.
+fresh=$(mktemp -d "${TMPDIR:-/tmp}/cnfconv-wine-new.XXXXXX")
+first_run=0
+(cd build-windows && WINEPREFIX=$fresh/prefix ctest -R '^windows_end_to_end\.convert_3_1$' \
+  --output-on-failure) || first_run=$?
+WINEPREFIX=$fresh/prefix wineserver -k 2>/dev/null || true
+WINEPREFIX=$fresh/prefix wineserver -w 2>/dev/null || true
+[ -f "$fresh/prefix/.update-timestamp" ] || { echo "no prefix was made in $fresh/prefix" >&2; first_run=1; }
+rm -rf "$fresh"
+[ "$first_run" -eq 0 ] || exit "$first_run"
+
 step "zip package"
 # The .zip for Windows users: one folder named after the package, with
 # bin/cnfconv.exe and bin/cnfcheck.exe, the README, the notes for Windows and
