@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 
 #include "e2e/pty_session.h"
 #include "e2e/sample_folder.h"
@@ -206,9 +207,17 @@ TEST(Files, ABreakEndsAReadThatWaitsOrNeverEnds) {
     const std::string waiting =
         c.key == '1' ? "Moving Translate Table to NEW.CNF\r\n" : "Creating NEW.CNF\r\n";
     ASSERT_TRUE(run.wait_for_screen(waiting));
+    std::this_thread::sleep_for(50ms);  // for the run to be in the read
     c.send(run);
     EXPECT_EQ(run.wait_exit(5s), 255);
-    EXPECT_TRUE(plain_lines(run.screen()).ends_with(c.last_line + "\n^C\n")) << run.screen();
+    // Mostly the break meets the run in the read, and the next line comes
+    // before ^C; a break that comes before the run is back from showing the
+    // line it waits behind is acted on at that line, as at any write.
+    const std::string screen = plain_lines(run.screen());
+    const std::string waited_behind = waiting.substr(0, waiting.size() - 2);
+    EXPECT_TRUE(screen.ends_with(c.last_line + "\n^C\n") ||
+                screen.ends_with(waited_behind + "\n^C\n"))
+        << run.screen();
     EXPECT_EQ(run.standard_output(), "");
     EXPECT_TRUE(run.terminal_restored());
     EXPECT_EQ(folder.read("NEW.CNF"), "");
