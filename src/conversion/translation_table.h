@@ -75,9 +75,10 @@ class TextReader {
   std::size_t invalid_token_size_ = 0;
 };
 
-// Reads the 256 entries into the table (the reading of ReadTranslationTable),
-// entry k from the first token of the (k+1)-th line that holds one, stored by its low 8 bits. Stops
-// at the first failure, with entry k and the rest of its line untouched, and gives the failure
+// Reads the 256 entries into the table (the reading of
+// ReadTranslationTable), entry k from the first token of the (k+1)-th line
+// that holds one, stored by its low 8 bits.  Stops at the first failure,
+// with entry k and the rest of its line untouched, and gives the failure
 // code, or 0 when all 256 entries were stored.
 FailureCode read_translation_table(TextReader& reader,
                                    std::span<std::uint8_t, kTranslateTableSize> table);
