@@ -94,4 +94,20 @@ Assembled assemble(const PendingSequence& pending, std::optional<std::uint8_t> i
   return out;
 }
 
+void KeystrokeQueue::take(std::optional<std::uint8_t> input) {
+  const Assembled out = assemble(pending_, input);
+  pending_ = out.pending;
+  keys_ = out.keys;
+  given_ = 0;
+}
+
+std::optional<std::uint8_t> KeystrokeQueue::next() {
+  if (given_ < keys_.count) {
+    return keys_.chars[given_++];
+  }
+  return std::nullopt;
+}
+
+void KeystrokeQueue::clear() { *this = {}; }
+
 }  // namespace cnfconv::platform

@@ -36,4 +36,29 @@ struct Assembled {
 // sequence.
 Assembled assemble(const PendingSequence& pending, std::optional<std::uint8_t> input);
 
+// How long the next byte of a begun escape sequence may take before the
+// sequence is judged as it stands (a lone ESC is then the Esc key).
+inline constexpr int kEscapeWaitMs = 100;
+
+// A keyboard of bytes between one key read and the next: the keys its
+// bytes have made and not yet given, and the sequence it has begun.
+class KeystrokeQueue {
+ public:
+  // How long the next input may take: kEscapeWaitMs within a begun
+  // sequence, else -1, no limit.
+  [[nodiscard]] int wait_ms() const { return pending_.begun ? kEscapeWaitMs : -1; }
+  // A byte, or nothing when wait_ms() passed first or the bytes ended;
+  // taken once next() has given every key made before.
+  void take(std::optional<std::uint8_t> input);
+  // The next key made, if any.
+  std::optional<std::uint8_t> next();
+  // Drops the keys made and the sequence begun.
+  void clear();
+
+ private:
+  PendingSequence pending_;
+  Keystrokes keys_;
+  std::size_t given_ = 0;  // how many of keys_ have been given
+};
+
 }  // namespace cnfconv::platform

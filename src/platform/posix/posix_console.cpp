@@ -23,10 +23,6 @@
 namespace cnfconv::platform {
 namespace {
 
-// How long the next byte of a begun escape sequence may take before the
-// sequence is judged as it stands (a lone ESC is then the Esc key).
-constexpr int kEscapeWaitMs = 100;
-
 // Normal intensity, no blinking: the starting colour of the screen.
 constexpr std::string_view kLowIntensity = "\x1b[22;25m";
 
@@ -136,43 +132,23 @@ void PosixConsole::write_raw(const char* data, std::size_t size) const {
   (void)write_all(screen_fd_, data, size);
 }
 
+// Bytes are read until they make a key; within a sequence the next byte
+// may take a little while, outside one the wait has no end.
 std::optional<std::uint8_t> PosixConsole::read_key() {
-  while (keys_.empty()) {
+  for (;;) {
     if (BreakSignals::requested()) {
       return std::nullopt;
     }
-    if (!read_keystroke()) {
+    if (const std::optional<std::uint8_t> key = keys_.next()) {
+      return key;
+    }
+    const int byte = next_byte(keys_.wait_ms());
+    if (byte == kEnd) {
       BreakSignals::note();  // the end of the keys is a break request
       return std::nullopt;
     }
-  }
-  if (BreakSignals::requested()) {
-    return std::nullopt;
-  }
-  const std::uint8_t key = keys_.front();
-  keys_.pop_front();
-  return key;
-}
-
-bool PosixConsole::read_keystroke() {
-  for (;;) {
-    // Within a sequence the next byte may take a little while; outside one
-    // the wait has no end.
-    const int byte = next_byte(pending_.begun ? kEscapeWaitMs : -1);
-    if (byte == kEnd) {
-      return false;
-    }
-    if (byte == kWoken) {
-      return true;
-    }
-    const Assembled out =
-        assemble(pending_,
-                 byte == kTimedOut ? std::nullopt : std::optional(static_cast<std::uint8_t>(byte)));
-    pending_ = out.pending;
-    keys_.insert(keys_.end(), out.keys.chars.begin(),
-                 out.keys.chars.begin() + static_cast<std::ptrdiff_t>(out.keys.count));
-    if (out.keys.count > 0) {
-      return true;
+    if (byte != kWoken) {
+      keys_.take(byte == kTimedOut ? std::nullopt : std::optional(static_cast<std::uint8_t>(byte)));
     }
   }
 }
@@ -222,7 +198,6 @@ bool PosixConsole::break_requested() const { return BreakSignals::requested(); }
 
 void PosixConsole::discard_typeahead() {
   keys_.clear();
-  pending_ = {};
   if (keyboard_is_terminal_) {
     TerminalModes::discard_input();
   }

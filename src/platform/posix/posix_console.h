@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 
 #include "conversion/console.h"
 #include "platform/common/keystrokes.h"
@@ -34,9 +33,6 @@ class PosixConsole final : public Console {
   // The next byte of the keyboard, or kEnd, kWoken (a break request) or
   // kTimedOut after `timeout_ms` (-1: no limit).
   int next_byte(int timeout_ms);
-  // Reads bytes until they make at least one key, and queues its
-  // characters; false at the end of the keys.
-  bool read_keystroke();
   void write_raw(const char* data, std::size_t size) const;
 
   int screen_fd_ = 2;
@@ -48,8 +44,7 @@ class PosixConsole final : public Console {
   ScreenText text_{ScreenText::Charset::kAscii};
   // Whether the locale has been looked at for the charset of the screen.
   bool charset_settled_ = false;
-  std::deque<std::uint8_t> keys_;  // characters of keys already assembled
-  PendingSequence pending_;        // a begun escape sequence
+  KeystrokeQueue keys_;
 };
 
 }  // namespace cnfconv::platform

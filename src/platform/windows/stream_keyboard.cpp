@@ -36,8 +36,8 @@ DWORD WINAPI StreamKeyboard::read_bytes(void* self) {
 }
 
 // The next byte, kEnd at the end of the stream, kTimedOut when
-// `timeout_ms` passed first, kWoken for a break request.
-int StreamKeyboard::next_byte(DWORD timeout_ms) {
+// `timeout_ms` (-1: no limit) passed first, kWoken for a break request.
+int StreamKeyboard::next_byte(int timeout_ms) {
   if (ended_) {
     return kEnd;
   }
@@ -46,7 +46,8 @@ int StreamKeyboard::next_byte(DWORD timeout_ms) {
     ::SetEvent(wanted_);
   }
   const std::array<HANDLE, 2> waits = {arrived_, BreakSignal::wake_event()};
-  const DWORD waited = ::WaitForMultipleObjects(2, waits.data(), FALSE, timeout_ms);
+  const DWORD waited = ::WaitForMultipleObjects(
+      2, waits.data(), FALSE, timeout_ms < 0 ? INFINITE : static_cast<DWORD>(timeout_ms));
   if (waited == WAIT_TIMEOUT) {
     return kTimedOut;  // the byte asked for may still come
   }
@@ -67,22 +68,19 @@ std::optional<std::uint8_t> StreamKeyboard::read_key() {
     if (BreakSignal::requested()) {
       return std::nullopt;
     }
-    if (next_key_ < keys_.count) {
-      return keys_.chars[next_key_++];
+    if (const std::optional<std::uint8_t> key = keys_.next()) {
+      return key;
     }
-    const int byte = next_byte(pending_.begun ? kEscapeWaitMs : INFINITE);
+    const int timeout_ms = keys_.wait_ms();
+    const int byte = next_byte(timeout_ms);
     if (byte == kWoken) {
       return std::nullopt;
     }
-    if (byte == kEnd && !pending_.begun) {
+    if (byte == kEnd && timeout_ms < 0) {
       BreakSignal::note();  // the end of the keys is a break request
       return std::nullopt;
     }
-    const Assembled out = assemble(
-        pending_, byte >= 0 ? std::optional(static_cast<std::uint8_t>(byte)) : std::nullopt);
-    pending_ = out.pending;
-    keys_ = out.keys;
-    next_key_ = 0;
+    keys_.take(byte >= 0 ? std::optional(static_cast<std::uint8_t>(byte)) : std::nullopt);
   }
 }
 

@@ -3,7 +3,6 @@
 #include <windows.h>
 
 #include <atomic>
-#include <cstddef>
 
 #include "platform/common/keystrokes.h"
 #include "platform/windows/screen_keyboard.h"
@@ -26,23 +25,16 @@ class StreamKeyboard final : public Keyboard {
   std::optional<std::uint8_t> read_key() override;
   // Bytes not yet read are no keys typed ahead; the keys that bytes read
   // already made are.
-  void discard_typeahead() override {
-    pending_ = {};
-    keys_ = {};
-    next_key_ = 0;
-  }
+  void discard_typeahead() override { keys_.clear(); }
 
  private:
   static constexpr int kEnd = -1;
   static constexpr int kTimedOut = -2;
   static constexpr int kWoken = -3;  // a break request
-  // How long the next byte of a begun escape sequence may take before the
-  // sequence is judged as it stands.
-  static constexpr DWORD kEscapeWaitMs = 100;
 
   static DWORD WINAPI read_bytes(void* self);
   bool start();
-  int next_byte(DWORD timeout_ms);
+  int next_byte(int timeout_ms);
 
   HANDLE in_;
   HANDLE wanted_ = nullptr;   // auto-reset: the run asks for a byte
@@ -50,9 +42,7 @@ class StreamKeyboard final : public Keyboard {
   std::atomic<int> byte_{kEnd};
   bool asked_ = false;  // a byte is asked for and has not arrived yet
   bool ended_ = false;
-  PendingSequence pending_;
-  Keystrokes keys_;  // made by the last byte, given from `next_key_` on
-  std::size_t next_key_ = 0;
+  KeystrokeQueue keys_;
 };
 
 }  // namespace cnfconv::platform
