@@ -128,13 +128,11 @@ void BreakSignals::ignore_fault_signals() {
 
 bool BreakSignals::requested() { return g_requested != 0; }
 
-bool BreakSignals::break_key_typed() {
+bool BreakSignals::requested_now() {
   const int keys = TerminalModes::break_key_terminal();
-  if (keys < 0 || g_requested != 0) {
-    return g_requested != 0;
-  }
   pollfd p{keys, POLLIN, 0};
-  if (::poll(&p, 1, 0) == 1 && (p.revents & POLLIN) != 0 && break_key_in(keys)) {
+  if (g_requested == 0 && keys >= 0 && ::poll(&p, 1, 0) == 1 && (p.revents & POLLIN) != 0 &&
+      break_key_in(keys)) {
     g_requested = 1;
   }
   return g_requested != 0;

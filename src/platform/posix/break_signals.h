@@ -25,7 +25,7 @@ class BreakSignals {
   // requested(), after a look without waiting at a terminal whose break
   // keys are bytes (see TerminalModes::is_break_key) for one typed there:
   // for a read that never waits, as from /dev/zero.
-  static bool break_key_typed();
+  static bool requested_now();
   // Notes a request from elsewhere, as the end of piped keys is one.
   static void note();
   // Waits until `fd` can be read without blocking, a break request is

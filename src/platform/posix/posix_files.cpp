@@ -26,7 +26,8 @@ bool same_file(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// Whether `st` is the file open as `fd`, or the file `name` leads to.
+// Whether `st` is the file held open in `distinct`, or the file its name
+// leads to.
 bool is_one_of(const struct stat& st, const DistinctFrom& distinct) {
   struct stat other {};
   if (distinct.open_file >= 0 && ::fstat(distinct.open_file, &other) == 0 && same_file(st, other)) {
@@ -126,7 +127,7 @@ TransferResult PosixFileSystem::read_some(FileHandle file, std::span<std::uint8_
   TransferResult result;
   const bool waits = kind_of(file) != Kind::kRegular;
   for (;;) {
-    if (BreakSignals::break_key_typed() ||
+    if (BreakSignals::requested_now() ||
         (waits && BreakSignals::wait_readable(file, -1) == WaitResult::kBreak)) {
       result.broken = true;
       return result;
