@@ -5,6 +5,8 @@
 
 #include <csignal>
 
+#include "platform/posix/signals_held.h"
+
 namespace cnfconv::platform {
 namespace {
 
@@ -19,22 +21,6 @@ struct State {
   volatile std::sig_atomic_t applied = 0;  // whether `raw` is in force
 };
 State g_state;
-
-// Holds back every signal for its lifetime.
-class SignalsHeld {
- public:
-  SignalsHeld() {
-    sigset_t all;
-    sigfillset(&all);
-    ::sigprocmask(SIG_BLOCK, &all, &before_);
-  }
-  SignalsHeld(const SignalsHeld&) = delete;
-  SignalsHeld& operator=(const SignalsHeld&) = delete;
-  ~SignalsHeld() { ::sigprocmask(SIG_SETMASK, &before_, nullptr); }
-
- private:
-  sigset_t before_{};
-};
 
 termios raw_from(const termios& found, bool signal_keys) {
   termios raw = found;

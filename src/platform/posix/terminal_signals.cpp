@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstddef>
 
+#include "platform/posix/signals_held.h"
 #include "platform/posix/terminal_modes.h"
 
 namespace cnfconv::platform {
@@ -107,10 +108,9 @@ void TerminalSignals::install() {
     stack.ss_size = g_handler_stack.size();
     ::sigaltstack(&stack, nullptr);
   }
-  sigset_t all;
-  sigfillset(&all);
-  sigset_t before;
-  ::sigprocmask(SIG_BLOCK, &all, &before);
+  // An ignored signal that comes meanwhile is dropped when it is ignored
+  // again; any other comes once the handlers are in.
+  const SignalsHeld held;
   for (const int signal : kFatalSignals) {
     install_over_default(signal, on_fatal_signal);
   }
@@ -121,9 +121,6 @@ void TerminalSignals::install() {
     install_over_default(signal, on_stop_signal);
   }
   install_over_default(SIGCONT, on_continue);
-  // An ignored signal that came meanwhile was dropped when it was ignored
-  // again; any other comes now.
-  ::sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
 }  // namespace cnfconv::platform
