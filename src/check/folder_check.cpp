@@ -19,7 +19,7 @@ std::string without_line_end(std::string line) {
   return line;
 }
 
-KeyOutcome run_key(const Folder& folder, char key) {
+KeyOutcome run_key(Folder& folder, char key) {
   KeyOutcome outcome;
   PredictingFiles files(folder);
   RecordingConsole console(static_cast<std::uint8_t>(key));
@@ -50,16 +50,16 @@ KeyOutcome run_key(const Folder& folder, char key) {
 
 // The version text each key would carry over, by the run's own step, from
 // the first bytes of a regular old file.
-void read_versions(const Folder& folder, OldFile& cnf) {
+void read_versions(Folder& folder, OldFile& cnf) {
   for (std::size_t i = 0; i < kConversionChoices.size(); ++i) {
     cnf.whole_record[i] = cnf.facts.size >= kConversionChoices[i].record_size;
     if (cnf.facts.size == kConversionChoices[i].record_size) {
       cnf.key = kConversionChoices[i].key;
     }
   }
-  OpenOutcome opened = folder.open_read(text::kOldFileName);
+  OpenPrediction opened = folder.open_read(text::kOldFileName);
   cnf.open_failure = opened.failure;
-  if (opened.way != OpenOutcome::Way::kOpened) {
+  if (opened.way != OpenPrediction::Way::kOpened) {
     return;
   }
   std::vector<std::uint8_t> head(kMaxOldRecordSize);
@@ -99,13 +99,14 @@ std::string_view releases_of(const ConversionChoice& choice) {
 FolderReport check_folder(const std::string& path) {
   FolderReport report;
   report.folder = path;
-  const Folder folder(path);
+  const std::unique_ptr<Folder> opened = open_folder(path);
+  Folder& folder = *opened;
   report.problem = folder.problem();
   if (!report.problem.empty()) {
     return report;
   }
   report.cnf.facts = folder.facts(text::kOldFileName);
-  if (report.cnf.facts.kind == Kind::kRegular) {
+  if (report.cnf.facts.kind == FileKind::kRegular) {
     read_versions(folder, report.cnf);
   }
   report.xlt = folder.facts(text::kTableFileName);

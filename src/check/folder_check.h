@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "check/folder.h"
 #include "check/table_facts.h"
 #include "conversion/conversion_choice.h"
+#include "conversion/folder.h"
 
 namespace cnfconv::check {
 
@@ -27,7 +27,7 @@ struct KeyOutcome {
   std::string last_line;  // the last line shown before the end, as UTF-8
   // For kDepends: the file the run would wait for or read from.
   std::string depends_on;
-  Kind depends_kind = Kind::kMissing;
+  FileKind depends_kind = FileKind::kMissing;
   bool depends_at_open = false;
   // NEW.CNF as the run leaves it: never created (or untouched), else its size.
   std::optional<std::size_t> new_size;

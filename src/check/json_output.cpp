@@ -72,21 +72,21 @@ class Object {
   std::string out_ = "{";
 };
 
-std::string_view kind_name(Kind kind) {
+std::string_view kind_name(FileKind kind) {
   switch (kind) {
-    case Kind::kMissing:
+    case FileKind::kMissing:
       return "missing";
-    case Kind::kRegular:
+    case FileKind::kRegular:
       return "file";
-    case Kind::kDirectory:
+    case FileKind::kDirectory:
       return "folder";
-    case Kind::kFifo:
+    case FileKind::kFifo:
       return "fifo";
-    case Kind::kDevice:
+    case FileKind::kDevice:
       return "device";
-    case Kind::kSocket:
+    case FileKind::kSocket:
       return "socket";
-    case Kind::kUnreachable:
+    case FileKind::kUnreachable:
       break;
   }
   return "unreachable";
@@ -96,7 +96,7 @@ std::string_view kind_name(Kind kind) {
 Object name_fields(const NameFacts& facts) {
   Object object;
   object.text("kind", kind_name(facts.kind)).text_or_null("link", facts.link);
-  if (facts.kind == Kind::kRegular) {
+  if (facts.kind == FileKind::kRegular) {
     object.number("size", facts.size);
   } else {
     object.null("size");

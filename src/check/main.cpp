@@ -11,8 +11,8 @@
 #include "check/folder_check.h"
 #include "check/json_output.h"
 #include "check/options.h"
-#include "check/output.h"
 #include "check/text_output.h"
+#include "platform/program_output.h"
 
 #ifndef CNFCONV_VERSION
 #error "CNFCONV_VERSION is set by the build: the project's version, such as \"1.0.0\""
@@ -55,6 +55,9 @@ constexpr std::string_view kVersion =
 
 int main(int argc, char** argv) {
   using namespace cnfconv::check;
+  using cnfconv::platform::display_name;
+  using cnfconv::platform::write_error;
+  using cnfconv::platform::write_out;
   const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   Options options = parse_options(args);
   if (!options.error.empty()) {

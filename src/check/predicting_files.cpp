@@ -27,15 +27,15 @@ const PredictingFiles::Slot* PredictingFiles::slot_of(FileHandle file) const {
 }
 
 OpenResult PredictingFiles::open_read(std::string_view name) {
-  OpenOutcome opened = folder_.open_read(name);
+  OpenPrediction opened = folder_.open_read(name);
   switch (opened.way) {
-    case OpenOutcome::Way::kFailed:
+    case OpenPrediction::Way::kFailed:
       return {-1, opened.failure};
-    case OpenOutcome::Way::kUnknown:
+    case OpenPrediction::Way::kUnknown:
       throw Unpredictable{std::string(name), opened.kind, true};
-    case OpenOutcome::Way::kWaits:
+    case OpenPrediction::Way::kWaits:
       return {take({Use::kWaits, {}, opened.id, std::string(name)}), code::kNone};
-    case OpenOutcome::Way::kOpened:
+    case OpenPrediction::Way::kOpened:
       break;
   }
   return {take({Use::kFile, std::move(opened.file), opened.id, std::string(name)}), code::kNone};
@@ -56,7 +56,7 @@ OpenResult PredictingFiles::create(std::string_view name, const DistinctFrom& di
     case CreatePrediction::Way::kRefused:
       return {-1, prediction.failure};
     case CreatePrediction::Way::kUnknown:
-      throw Unpredictable{std::string(name), Kind::kMissing, true};
+      throw Unpredictable{std::string(name), FileKind::kMissing, true};
     default:
       break;
   }
@@ -71,7 +71,7 @@ TransferResult PredictingFiles::read_some(FileHandle file, std::span<std::uint8_
     return {0, code::kNone, false};  // no file the run reads; it never reads these
   }
   if (slot->use == Use::kWaits) {
-    throw Unpredictable{slot->name, Kind::kFifo, false};  // nothing is read from a FIFO here
+    throw Unpredictable{slot->name, FileKind::kFifo, false};  // nothing is read from a FIFO here
   }
   return slot->file.read_some(buffer);
 }
@@ -83,7 +83,7 @@ TransferResult PredictingFiles::write(FileHandle file, std::span<const std::uint
   if (slot == nullptr || slot->use != Use::kNew) {
     return {0, code::kAccessDenied, false};  // the old files are open for reading only
   }
-  const std::uint64_t limit = Folder::size_limit();
+  const std::uint64_t limit = folder_.size_limit();
   const std::uint64_t room = limit - std::min<std::uint64_t>(limit, new_bytes_.size());
   const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(room, bytes.size()));
   new_bytes_.insert(new_bytes_.end(), bytes.begin(),

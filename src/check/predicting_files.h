@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "check/folder.h"
 #include "conversion/file_system.h"
+#include "conversion/folder.h"
 
 namespace cnfconv::check {
 
@@ -15,7 +15,7 @@ namespace cnfconv::check {
 // gives, or on where a name leads that cannot be told: the run stops there.
 struct Unpredictable {
   std::string name;
-  Kind kind;
+  FileKind kind;
   bool at_open;  // the open of the file, else a read of it
 };
 
@@ -24,7 +24,7 @@ struct Unpredictable {
 // kept in memory, its create's outcome told from the folder.
 class PredictingFiles final : public FileSystem {
  public:
-  explicit PredictingFiles(const Folder& folder) : folder_(folder) {}
+  explicit PredictingFiles(Folder& folder) : folder_(folder) {}
 
   OpenResult open_read(std::string_view name) override;
   OpenResult create(std::string_view name, const DistinctFrom& distinct) override;
@@ -50,7 +50,7 @@ class PredictingFiles final : public FileSystem {
   Slot* slot_of(FileHandle file);
   [[nodiscard]] const Slot* slot_of(FileHandle file) const;
 
-  const Folder& folder_;
+  Folder& folder_;
   std::array<Slot, 8> slots_;
   bool new_made_ = false;
   std::vector<std::uint8_t> new_bytes_;

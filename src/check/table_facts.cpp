@@ -160,11 +160,11 @@ class PlaceFinder {
 
 }  // namespace
 
-TableFacts table_facts(const Folder& folder, std::string_view name) {
+TableFacts table_facts(Folder& folder, std::string_view name) {
   TableFacts facts;
-  OpenOutcome opened = folder.open_read(name);
+  OpenPrediction opened = folder.open_read(name);
   facts.open_failure = opened.failure;
-  if (opened.way != OpenOutcome::Way::kOpened) {
+  if (opened.way != OpenPrediction::Way::kOpened) {
     return facts;
   }
   facts.read = true;
@@ -206,8 +206,8 @@ TableFacts table_facts(const Folder& folder, std::string_view name) {
   }
   std::ranges::sort(wanted);
 
-  OpenOutcome again = folder.open_read(name);
-  if (again.way != OpenOutcome::Way::kOpened) {
+  OpenPrediction again = folder.open_read(name);
+  if (again.way != OpenPrediction::Way::kOpened) {
     return facts;
   }
   const Places places = PlaceFinder(wanted, last_entry).find(again.file);

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "check/folder.h"
 #include "conversion/failure_code.h"
+#include "conversion/folder.h"
 
 namespace cnfconv::check {
 
@@ -40,6 +40,6 @@ struct TableFacts {
 // Reads the file through the run's own reader and tells where its entries
 // and its first failure stand.  Nothing is read from a file that is not
 // a regular one.
-TableFacts table_facts(const Folder& folder, std::string_view name);
+TableFacts table_facts(Folder& folder, std::string_view name);
 
 }  // namespace cnfconv::check

@@ -28,27 +28,27 @@ std::span<const std::uint8_t> bytes_of(const std::string& text) {
 // What a name leads to; for a regular file, its size.
 std::string kind_text(const NameFacts& facts) {
   switch (facts.kind) {
-    case Kind::kMissing:
+    case FileKind::kMissing:
       return facts.link.empty() ? "missing"
                                 : cat("a symbolic link to the missing ", quoted(facts.link));
-    case Kind::kDirectory:
+    case FileKind::kDirectory:
       return "a folder, no file";
-    case Kind::kFifo:
+    case FileKind::kFifo:
       return "a FIFO: cnfconv would read what its writer sends; not read here";
-    case Kind::kDevice:
+    case FileKind::kDevice:
       return "a device: cnfconv would read what it gives; not opened here";
-    case Kind::kSocket:
+    case FileKind::kSocket:
       return "a socket, no file";
-    case Kind::kUnreachable:
+    case FileKind::kUnreachable:
       return cat("cannot be followed: ", facts.problem);
-    case Kind::kRegular:
+    case FileKind::kRegular:
       break;
   }
   return bytes_text(facts.size);
 }
 
 std::string through_link(const NameFacts& facts) {
-  if (facts.link.empty() || facts.kind == Kind::kMissing) {
+  if (facts.link.empty() || facts.kind == FileKind::kMissing) {
     return "";
   }
   return cat(" (through a symbolic link to ", quoted(facts.link), ")");
@@ -88,7 +88,7 @@ std::string meaning(const OldFile& cnf) {
 
 std::string cnf_lines(const std::string& path, const OldFile& cnf) {
   std::string out = cat(path, ": ", kind_text(cnf.facts), through_link(cnf.facts));
-  if (cnf.facts.kind != Kind::kRegular) {
+  if (cnf.facts.kind != FileKind::kRegular) {
     return out + "\n";
   }
   out += cat(": ", meaning(cnf));
@@ -119,14 +119,14 @@ std::string entries_text(const TableFacts& table) {
 }
 
 std::string table_lines(const std::string& path, const NameFacts& xlt, const TableFacts& table) {
-  if (xlt.kind == Kind::kMissing && xlt.link.empty()) {
+  if (xlt.kind == FileKind::kMissing && xlt.link.empty()) {
     return cat(path, ": missing; only key 1 reads it\n");
   }
-  if (xlt.kind == Kind::kRegular && table.open_failure != code::kNone) {
+  if (xlt.kind == FileKind::kRegular && table.open_failure != code::kNone) {
     return cat(path, ": ", bytes_text(xlt.size), through_link(xlt),
                ": cnfconv cannot open it (code ", std::to_string(table.open_failure), ")\n");
   }
-  if (xlt.kind != Kind::kRegular || !table.read) {
+  if (xlt.kind != FileKind::kRegular || !table.read) {
     return cat(path, ": ", kind_text(xlt), through_link(xlt), "\n");
   }
   std::string out = cat(path, ": ", bytes_text(xlt.size), through_link(xlt), ": ");
@@ -189,11 +189,11 @@ std::string ending(const KeyOutcome& key) {
     case KeyOutcome::End::kDepends:
       break;
   }
-  if (key.depends_kind == Kind::kMissing) {
+  if (key.depends_kind == FileKind::kMissing) {
     return cat("depends on where ", key.depends_on, " leads: the run creates it after ",
                quoted(key.last_line));
   }
-  const std::string_view what = key.depends_kind == Kind::kFifo ? "the FIFO " : "the device ";
+  const std::string_view what = key.depends_kind == FileKind::kFifo ? "the FIFO " : "the device ";
   return cat("depends on what ", what, key.depends_on, " gives: the run ",
              key.depends_at_open ? "opens" : "reads", " it after ", quoted(key.last_line));
 }
@@ -203,7 +203,7 @@ std::string verdict(const FolderReport& report) {
     return cat("does not convert: ", report.problem);
   }
   if (report.cnf.key == 0) {
-    return report.cnf.facts.kind == Kind::kRegular
+    return report.cnf.facts.kind == FileKind::kRegular
                ? "does not convert: BRAXEL.CNF matches neither release"
                : "does not convert: no BRAXEL.CNF to read";
   }

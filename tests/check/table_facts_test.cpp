@@ -9,7 +9,7 @@
 #include <fstream>
 #include <string>
 
-#include "check/folder.h"
+#include "conversion/folder.h"
 
 namespace cnfconv::check {
 namespace {
@@ -29,8 +29,8 @@ class TableFile : public ::testing::Test {
 
   TableFacts facts_of(const std::string& text) {
     std::ofstream(folder_ / "BRAXEL.XLT", std::ios::binary) << text;
-    const Folder folder(folder_.string());
-    return table_facts(folder, "BRAXEL.XLT");
+    const std::unique_ptr<Folder> folder = open_folder(folder_.string());
+    return table_facts(*folder, "BRAXEL.XLT");
   }
 
   fs::path folder_;

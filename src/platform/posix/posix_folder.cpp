@@ -1,3 +1,5 @@
+#include "platform/posix/posix_folder.h"
+
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
@@ -10,14 +12,10 @@
 #include <limits>
 #include <string>
 
-#include "check/folder.h"
 #include "platform/posix/error_codes.h"
 
-namespace cnfconv::check {
+namespace cnfconv::platform {
 namespace {
-
-using platform::failure_code_for;
-using platform::FileOperation;
 
 // cnfconv opens its old files so; O_NOATIME is added where the system
 // allows it, for the file's owner and for root.
@@ -53,17 +51,17 @@ class UniqueFd {
   int fd_ = -1;
 };
 
-Kind kind_of(mode_t mode) {
+FileKind kind_of(mode_t mode) {
   if (S_ISREG(mode)) {
-    return Kind::kRegular;
+    return FileKind::kRegular;
   }
   if (S_ISDIR(mode)) {
-    return Kind::kDirectory;
+    return FileKind::kDirectory;
   }
   if (S_ISFIFO(mode)) {
-    return Kind::kFifo;
+    return FileKind::kFifo;
   }
-  return S_ISSOCK(mode) ? Kind::kSocket : Kind::kDevice;
+  return S_ISSOCK(mode) ? FileKind::kSocket : FileKind::kDevice;
 }
 
 FileId id_of(const struct stat& st) {
@@ -190,19 +188,10 @@ bool append_only(int parent, const char* name) {
 
 }  // namespace
 
-bool ReadFile::is_open() const { return file_ >= 0; }
-
-void ReadFile::close() {
-  if (file_ >= 0) {
-    ::close(file_);
-  }
-  file_ = kNone;
-}
-
-TransferResult ReadFile::read_some(std::span<std::uint8_t> buffer) const {
+TransferResult PosixFolder::read_some(FileHandle file, std::span<std::uint8_t> buffer) {
   TransferResult result;
   for (;;) {
-    const ssize_t n = ::read(file_, buffer.data(), buffer.size());
+    const ssize_t n = ::read(file, buffer.data(), buffer.size());
     if (n >= 0) {
       result.count = static_cast<std::size_t>(n);
       return result;
@@ -214,14 +203,20 @@ TransferResult ReadFile::read_some(std::span<std::uint8_t> buffer) const {
   }
 }
 
-std::uint64_t ReadFile::size() const {
+std::uint64_t PosixFolder::size_of(FileHandle file) const {
   struct stat st {};
-  return ::fstat(file_, &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+  return ::fstat(file, &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+}
+
+void PosixFolder::close(FileHandle file) {
+  if (file >= 0) {
+    ::close(file);
+  }
 }
 
 // O_PATH opens a folder that may be searched but not listed, as cnfconv
 // can run in one; cnfcheck never lists a folder.
-Folder::Folder(const std::string& path) {
+PosixFolder::PosixFolder(const std::string& path) {
   // cnfconv cannot be started in a folder one cannot enter.
   fd_ = ::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (fd_ < 0 || ::faccessat(fd_, ".", X_OK, AT_EACCESS) != 0) {
@@ -229,19 +224,19 @@ Folder::Folder(const std::string& path) {
   }
 }
 
-Folder::~Folder() {
+PosixFolder::~PosixFolder() {
   if (fd_ >= 0) {
     ::close(fd_);
   }
 }
 
-NameFacts Folder::facts(std::string_view name) const {
+NameFacts PosixFolder::facts(std::string_view name) {
   const std::string path(name);
   NameFacts facts;
   struct stat st {};
   if (::fstatat(fd_, path.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
     if (errno != ENOENT) {
-      facts.kind = Kind::kUnreachable;
+      facts.kind = FileKind::kUnreachable;
       facts.problem = std::strerror(errno);
     }
     return facts;
@@ -250,14 +245,14 @@ NameFacts Folder::facts(std::string_view name) const {
     facts.link = link_target(fd_, path.c_str());
     if (::fstatat(fd_, path.c_str(), &st, 0) != 0) {
       if (errno != ENOENT) {
-        facts.kind = Kind::kUnreachable;
+        facts.kind = FileKind::kUnreachable;
         facts.problem = std::strerror(errno);
       }
       return facts;
     }
   }
   facts.kind = kind_of(st.st_mode);
-  facts.size = facts.kind == Kind::kRegular ? static_cast<std::uint64_t>(st.st_size) : 0;
+  facts.size = facts.kind == FileKind::kRegular ? static_cast<std::uint64_t>(st.st_size) : 0;
   facts.id = id_of(st);
   return facts;
 }
@@ -265,11 +260,11 @@ NameFacts Folder::facts(std::string_view name) const {
 // What the system would check of a FIFO or a socket before opening it is
 // asked of access(); neither is opened here, so no writer waiting for a
 // reader is woken.  A device is left alone: its open is its driver's.
-OpenOutcome Folder::open_read(std::string_view name) const {
+OpenPrediction PosixFolder::open_read(std::string_view name) {
   const std::string path(name);
-  OpenOutcome outcome;
+  OpenPrediction outcome;
   const auto failed = [&outcome](int error) {
-    outcome.way = OpenOutcome::Way::kFailed;
+    outcome.way = OpenPrediction::Way::kFailed;
     outcome.failure = failure_code_for(error, FileOperation::kOpen);
     return std::move(outcome);
   };
@@ -279,23 +274,23 @@ OpenOutcome Folder::open_read(std::string_view name) const {
   }
   outcome.id = id_of(st);
   switch (kind_of(st.st_mode)) {
-    case Kind::kDevice:
+    case FileKind::kDevice:
       if (::faccessat(fd_, path.c_str(), R_OK, AT_EACCESS) != 0) {
         return failed(errno);
       }
-      outcome.way = OpenOutcome::Way::kUnknown;
-      outcome.kind = Kind::kDevice;
+      outcome.way = OpenPrediction::Way::kUnknown;
+      outcome.kind = FileKind::kDevice;
       return outcome;
-    case Kind::kFifo:
-    case Kind::kSocket:
+    case FileKind::kFifo:
+    case FileKind::kSocket:
       if (::faccessat(fd_, path.c_str(), R_OK, AT_EACCESS) != 0) {
         return failed(errno);
       }
       if (S_ISSOCK(st.st_mode)) {
         return failed(ENXIO);  // a socket cannot be opened as a file
       }
-      outcome.way = OpenOutcome::Way::kWaits;
-      outcome.kind = Kind::kFifo;
+      outcome.way = OpenPrediction::Way::kWaits;
+      outcome.kind = FileKind::kFifo;
       return outcome;
     default:
       break;
@@ -307,7 +302,7 @@ OpenOutcome Folder::open_read(std::string_view name) const {
   if (fd < 0) {
     return failed(errno);
   }
-  ReadFile file(fd);
+  ReadFile file(*this, fd);
   if (::fstat(fd, &st) != 0) {
     return failed(errno);
   }
@@ -318,11 +313,11 @@ OpenOutcome Folder::open_read(std::string_view name) const {
   if (!S_ISREG(st.st_mode)) {
     // Changed since it was looked at: read nothing from it.
     outcome.kind = kind_of(st.st_mode);
-    outcome.way =
-        outcome.kind == Kind::kFifo ? OpenOutcome::Way::kWaits : OpenOutcome::Way::kUnknown;
+    outcome.way = outcome.kind == FileKind::kFifo ? OpenPrediction::Way::kWaits
+                                                  : OpenPrediction::Way::kUnknown;
     return outcome;
   }
-  outcome.way = OpenOutcome::Way::kOpened;
+  outcome.way = OpenPrediction::Way::kOpened;
   outcome.file = std::move(file);
   return outcome;
 }
@@ -331,8 +326,7 @@ OpenOutcome Folder::open_read(std::string_view name) const {
 // when it is a regular file of its own.  The system's checks for that open
 // are asked of access() on the file or, for a file yet to be made, on the
 // folder it would be made in.
-CreatePrediction Folder::predict_create(std::string_view name,
-                                        const DistinctFiles& distinct) const {
+CreatePrediction PosixFolder::predict_create(std::string_view name, const DistinctFiles& distinct) {
   using Way = CreatePrediction::Way;
   const Resolution r = resolve(fd_, name);
   if (r.error != 0) {
@@ -356,19 +350,19 @@ CreatePrediction Folder::predict_create(std::string_view name,
     }
     return {Way::kCreatesThroughLink, code::kNone, {}, r.target};
   }
-  const Kind kind = kind_of(r.st.st_mode);
-  if (kind == Kind::kDirectory) {
+  const FileKind kind = kind_of(r.st.st_mode);
+  if (kind == FileKind::kDirectory) {
     return refused(EISDIR, false);
   }
   if (::faccessat(r.parent.get(), r.last.c_str(), W_OK, AT_EACCESS) != 0) {
     return refused(errno, false);
   }
-  if (kind != Kind::kRegular) {
+  if (kind != FileKind::kRegular) {
     return {Way::kRefused,
             code::kNotReady,
-            kind == Kind::kFifo     ? "a FIFO, no regular file"
-            : kind == Kind::kSocket ? "a socket, no regular file"
-                                    : "a device, no regular file",
+            kind == FileKind::kFifo     ? "a FIFO, no regular file"
+            : kind == FileKind::kSocket ? "a socket, no regular file"
+                                        : "a device, no regular file",
             {}};
   }
   if (append_only(r.parent.get(), r.last.c_str())) {
@@ -390,7 +384,7 @@ CreatePrediction Folder::predict_create(std::string_view name,
   return {Way::kReplaces, code::kNone, {}, {}};
 }
 
-std::uint64_t Folder::size_limit() {
+std::uint64_t PosixFolder::size_limit() const {
   struct rlimit limit {};
   if (::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
     return std::numeric_limits<std::uint64_t>::max();
@@ -398,4 +392,12 @@ std::uint64_t Folder::size_limit() {
   return static_cast<std::uint64_t>(limit.rlim_cur);
 }
 
-}  // namespace cnfconv::check
+}  // namespace cnfconv::platform
+
+namespace cnfconv {
+
+std::unique_ptr<Folder> open_folder(const std::string& path) {
+  return std::make_unique<platform::PosixFolder>(path);
+}
+
+}  // namespace cnfconv

@@ -4,8 +4,10 @@
 // changing anything: nothing is created, written, truncated or renamed,
 // no FIFO or device is opened, and files are read where cnfconv reads
 // them, without their access time changing where the system allows it.
+// Each platform provides the folder; tests may provide their own.
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -14,9 +16,9 @@
 #include "conversion/failure_code.h"
 #include "conversion/file_system.h"
 
-namespace cnfconv::check {
+namespace cnfconv {
 
-enum class Kind : std::uint8_t {
+enum class FileKind : std::uint8_t {
   kMissing,      // no such name, or a symbolic link to nothing
   kRegular,      // a file
   kDirectory,    // a folder
@@ -36,7 +38,7 @@ struct FileId {
 
 // What a name in the folder leads to.
 struct NameFacts {
-  Kind kind = Kind::kMissing;
+  FileKind kind = FileKind::kMissing;
   std::string link;        // the target of a symbolic link, as written; empty if none
   std::uint64_t size = 0;  // of a regular file
   FileId id;
@@ -65,22 +67,20 @@ struct DistinctFiles {
   std::string_view name;  // a file opened later by name
 };
 
-#ifdef _WIN32
-using NativeFile = void*;
-#else
-using NativeFile = int;
-#endif
+class Folder;
 
-// A file of the folder open for reading.
+// A file of a folder open for reading, closed when it goes.
 class ReadFile {
  public:
   ReadFile() = default;
-  explicit ReadFile(NativeFile file) : file_(file) {}
-  ReadFile(ReadFile&& other) noexcept : file_(other.release()) {}
+  ReadFile(Folder& folder, FileHandle handle) : folder_(&folder), handle_(handle) {}
+  ReadFile(ReadFile&& other) noexcept
+      : folder_(std::exchange(other.folder_, nullptr)), handle_(std::exchange(other.handle_, -1)) {}
   ReadFile& operator=(ReadFile&& other) noexcept {
     if (this != &other) {
       close();
-      file_ = other.release();
+      folder_ = std::exchange(other.folder_, nullptr);
+      handle_ = std::exchange(other.handle_, -1);
     }
     return *this;
   }
@@ -88,7 +88,7 @@ class ReadFile {
   ReadFile& operator=(const ReadFile&) = delete;
   ~ReadFile() { close(); }
 
-  [[nodiscard]] bool is_open() const;
+  [[nodiscard]] bool is_open() const { return folder_ != nullptr; }
   // What one read gives: a regular file never waits.
   TransferResult read_some(std::span<std::uint8_t> buffer) const;
   // The file's length in bytes.
@@ -96,17 +96,12 @@ class ReadFile {
   void close();
 
  private:
-  NativeFile release() { return std::exchange(file_, kNone); }
-  NativeFile file_{kNone};
-#ifdef _WIN32
-  static constexpr NativeFile kNone = nullptr;
-#else
-  static constexpr NativeFile kNone = -1;
-#endif
+  Folder* folder_ = nullptr;
+  FileHandle handle_ = -1;
 };
 
 // How cnfconv's open for reading would end.
-struct OpenOutcome {
+struct OpenPrediction {
   enum class Way : std::uint8_t {
     kOpened,   // a regular file, now open here too
     kFailed,   // the open fails with `failure`
@@ -117,37 +112,51 @@ struct OpenOutcome {
   FailureCode failure = code::kNone;
   ReadFile file;
   FileId id;
-  Kind kind = Kind::kMissing;  // for kWaits and kUnknown
+  FileKind kind = FileKind::kMissing;  // for kWaits and kUnknown
 };
 
 class Folder {
  public:
-  // The folder as named on the command line.
-  explicit Folder(const std::string& path);
+  Folder() = default;
   Folder(const Folder&) = delete;
   Folder& operator=(const Folder&) = delete;
-  ~Folder();
+  virtual ~Folder() = default;
 
   // Empty when the folder can be looked at, else why not, as the system
   // says it ("No such file or directory").
-  [[nodiscard]] const std::string& problem() const { return problem_; }
+  [[nodiscard]] virtual const std::string& problem() const = 0;
 
-  [[nodiscard]] NameFacts facts(std::string_view name) const;
+  [[nodiscard]] virtual NameFacts facts(std::string_view name) = 0;
   // Opens the file as cnfconv would for reading, where that cannot wait.
-  [[nodiscard]] OpenOutcome open_read(std::string_view name) const;
+  [[nodiscard]] virtual OpenPrediction open_read(std::string_view name) = 0;
   // Tells how cnfconv's create of the file would end.
-  [[nodiscard]] CreatePrediction predict_create(std::string_view name,
-                                                const DistinctFiles& distinct) const;
+  [[nodiscard]] virtual CreatePrediction predict_create(std::string_view name,
+                                                        const DistinctFiles& distinct) = 0;
   // The most bytes a file may grow to (the file size limit of the process).
-  [[nodiscard]] static std::uint64_t size_limit();
+  [[nodiscard]] virtual std::uint64_t size_limit() const = 0;
 
  private:
-  std::string problem_;
-#ifdef _WIN32
-  std::string prefix_;  // the folder's path with a separator behind it
-#else
-  int fd_ = -1;
-#endif
+  friend class ReadFile;
+  virtual TransferResult read_some(FileHandle file, std::span<std::uint8_t> buffer) = 0;
+  [[nodiscard]] virtual std::uint64_t size_of(FileHandle file) const = 0;
+  virtual void close(FileHandle file) = 0;
 };
 
-}  // namespace cnfconv::check
+inline TransferResult ReadFile::read_some(std::span<std::uint8_t> buffer) const {
+  return folder_ != nullptr ? folder_->read_some(handle_, buffer) : TransferResult{};
+}
+
+inline std::uint64_t ReadFile::size() const {
+  return folder_ != nullptr ? folder_->size_of(handle_) : 0;
+}
+
+inline void ReadFile::close() {
+  if (folder_ != nullptr) {
+    std::exchange(folder_, nullptr)->close(std::exchange(handle_, -1));
+  }
+}
+
+// The folder named by `path`, as this system gives it.
+std::unique_ptr<Folder> open_folder(const std::string& path);
+
+}  // namespace cnfconv

@@ -1,20 +1,16 @@
-// The folder through the Win32 file calls.  All of it is for Windows
-// builds only; elsewhere this file is empty.
-#ifdef _WIN32
+#include "platform/windows/win_folder.h"
 
 #include <windows.h>
 
+#include <algorithm>
 #include <limits>
 #include <string>
 #include <system_error>
 
-#include "check/folder.h"
 #include "platform/windows/error_codes.h"
 
-namespace cnfconv::check {
+namespace cnfconv::platform {
 namespace {
-
-using platform::failure_code_for;
 
 // As cnfconv.exe shares its files: others may read and write them.
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE;
@@ -47,7 +43,7 @@ HANDLE open_to_look(const std::string& path) {
 
 struct Looked {
   DWORD error = ERROR_SUCCESS;
-  Kind kind = Kind::kMissing;
+  FileKind kind = FileKind::kMissing;
   FileId id;
   std::uint64_t size = 0;
   DWORD attributes = 0;
@@ -62,17 +58,17 @@ Looked look(const std::string& path) {
   }
   const DWORD type = ::GetFileType(handle.get());
   if (type == FILE_TYPE_PIPE) {
-    looked.kind = Kind::kFifo;
+    looked.kind = FileKind::kFifo;
     return looked;
   }
   BY_HANDLE_FILE_INFORMATION info{};
   if (type != FILE_TYPE_DISK || ::GetFileInformationByHandle(handle.get(), &info) == 0) {
-    looked.kind = Kind::kDevice;
+    looked.kind = FileKind::kDevice;
     return looked;
   }
   looked.attributes = info.dwFileAttributes;
-  looked.kind =
-      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? Kind::kDirectory : Kind::kRegular;
+  looked.kind = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? FileKind::kDirectory
+                                                                        : FileKind::kRegular;
   looked.id = {info.dwVolumeSerialNumber,
                (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
   looked.size = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
@@ -113,21 +109,25 @@ bool on_read_only_volume(HANDLE folder) {
 
 }  // namespace
 
-bool ReadFile::is_open() const { return file_ != kNone && file_ != INVALID_HANDLE_VALUE; }
-
-void ReadFile::close() {
-  if (is_open()) {
-    ::CloseHandle(file_);
-  }
-  file_ = kNone;
+void* WinFolder::handle_of(FileHandle file) const {
+  return file >= 0 && static_cast<std::size_t>(file) < handles_.size()
+             ? handles_[static_cast<std::size_t>(file)]
+             : nullptr;
 }
 
-TransferResult ReadFile::read_some(std::span<std::uint8_t> buffer) const {
+void WinFolder::close(FileHandle file) {
+  if (HANDLE handle = handle_of(file); handle != nullptr) {
+    ::CloseHandle(handle);
+    handles_[static_cast<std::size_t>(file)] = nullptr;
+  }
+}
+
+TransferResult WinFolder::read_some(FileHandle file, std::span<std::uint8_t> buffer) {
   TransferResult result;
   DWORD moved = 0;
   const DWORD wanted =
       static_cast<DWORD>(std::min<std::size_t>(buffer.size(), std::size_t{1} << 30));
-  if (::ReadFile(file_, buffer.data(), wanted, &moved, nullptr) == 0) {
+  if (::ReadFile(handle_of(file), buffer.data(), wanted, &moved, nullptr) == 0) {
     const DWORD error = ::GetLastError();
     if (error != ERROR_HANDLE_EOF && error != ERROR_BROKEN_PIPE) {
       result.failure = failure_code_for(error);
@@ -138,12 +138,13 @@ TransferResult ReadFile::read_some(std::span<std::uint8_t> buffer) const {
   return result;
 }
 
-std::uint64_t ReadFile::size() const {
+std::uint64_t WinFolder::size_of(FileHandle file) const {
   LARGE_INTEGER size{};
-  return ::GetFileSizeEx(file_, &size) != 0 ? static_cast<std::uint64_t>(size.QuadPart) : 0;
+  return ::GetFileSizeEx(handle_of(file), &size) != 0 ? static_cast<std::uint64_t>(size.QuadPart)
+                                                      : 0;
 }
 
-Folder::Folder(const std::string& path) {
+WinFolder::WinFolder(const std::string& path) {
   const DWORD attributes = ::GetFileAttributesA(path.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     problem_ = message_of(::GetLastError());
@@ -156,33 +157,37 @@ Folder::Folder(const std::string& path) {
   }
 }
 
-Folder::~Folder() = default;
+WinFolder::~WinFolder() {
+  for (std::size_t i = 0; i < handles_.size(); ++i) {
+    close(static_cast<FileHandle>(i));
+  }
+}
 
-NameFacts Folder::facts(std::string_view name) const {
+NameFacts WinFolder::facts(std::string_view name) {
   const Looked looked = look(prefix_ + std::string(name));
   NameFacts facts;
   if (looked.error != ERROR_SUCCESS) {
     if (!means_missing(looked.error)) {
-      facts.kind = Kind::kUnreachable;
+      facts.kind = FileKind::kUnreachable;
       facts.problem = message_of(looked.error);
     }
     return facts;
   }
   facts.kind = looked.kind;
   facts.id = looked.id;
-  facts.size = looked.kind == Kind::kRegular ? looked.size : 0;
+  facts.size = looked.kind == FileKind::kRegular ? looked.size : 0;
   return facts;
 }
 
 // A pipe or a device is not opened: a pipe's reads wait, and what a
 // device gives is its own.  Anything else is opened as cnfconv.exe opens it.
-OpenOutcome Folder::open_read(std::string_view name) const {
+OpenPrediction WinFolder::open_read(std::string_view name) {
   const std::string path = prefix_ + std::string(name);
-  OpenOutcome outcome;
+  OpenPrediction outcome;
   const Looked looked = look(path);
   if (looked.error == ERROR_SUCCESS &&
-      (looked.kind == Kind::kFifo || looked.kind == Kind::kDevice)) {
-    outcome.way = OpenOutcome::Way::kUnknown;
+      (looked.kind == FileKind::kFifo || looked.kind == FileKind::kDevice)) {
+    outcome.way = OpenPrediction::Way::kUnknown;
     outcome.kind = looked.kind;
     return outcome;
   }
@@ -192,8 +197,15 @@ OpenOutcome Folder::open_read(std::string_view name) const {
     outcome.failure = failure_code_for(::GetLastError());
     return outcome;
   }
-  outcome.way = OpenOutcome::Way::kOpened;
-  outcome.file = ReadFile(handle);
+  outcome.way = OpenPrediction::Way::kOpened;
+  const auto free = std::find(handles_.begin(), handles_.end(), nullptr);
+  const auto slot = static_cast<std::size_t>(free - handles_.begin());
+  if (free == handles_.end()) {
+    handles_.push_back(handle);
+  } else {
+    *free = handle;
+  }
+  outcome.file = ReadFile(*this, static_cast<FileHandle>(slot));
   outcome.id = looked.id;
   return outcome;
 }
@@ -202,8 +214,7 @@ OpenOutcome Folder::open_read(std::string_view name) const {
 // only when it is a disk file of its own.  An existing file is opened here
 // for writing too, to find out whether that open works, and closed again
 // without a byte written; a missing one is not made.
-CreatePrediction Folder::predict_create(std::string_view name,
-                                        const DistinctFiles& distinct) const {
+CreatePrediction WinFolder::predict_create(std::string_view name, const DistinctFiles& distinct) {
   using Way = CreatePrediction::Way;
   const std::string path = prefix_ + std::string(name);
   const DWORD attributes = ::GetFileAttributesA(path.c_str());
@@ -229,13 +240,13 @@ CreatePrediction Folder::predict_create(std::string_view name,
   if (looked.error != ERROR_SUCCESS) {
     return refused(looked.error, message_of(looked.error));
   }
-  if (looked.kind == Kind::kDirectory) {
+  if (looked.kind == FileKind::kDirectory) {
     return refused(ERROR_ACCESS_DENIED, "a folder");
   }
-  if (looked.kind != Kind::kRegular) {
+  if (looked.kind != FileKind::kRegular) {
     return {Way::kRefused,
             code::kNotReady,
-            looked.kind == Kind::kFifo ? "a pipe, no disk file" : "a device, no disk file",
+            looked.kind == FileKind::kFifo ? "a pipe, no disk file" : "a device, no disk file",
             {}};
   }
   {
@@ -255,7 +266,7 @@ CreatePrediction Folder::predict_create(std::string_view name,
   }
   if (!distinct.name.empty()) {
     const Looked other = look(prefix_ + std::string(distinct.name));
-    if (other.error == ERROR_SUCCESS && other.kind == Kind::kRegular && other.id == looked.id) {
+    if (other.error == ERROR_SUCCESS && other.kind == FileKind::kRegular && other.id == looked.id) {
       return {
           Way::kRefused, code::kAccessDenied, "another name of " + std::string(distinct.name), {}};
     }
@@ -263,8 +274,14 @@ CreatePrediction Folder::predict_create(std::string_view name,
   return {Way::kReplaces, code::kNone, {}, {}};
 }
 
-std::uint64_t Folder::size_limit() { return std::numeric_limits<std::uint64_t>::max(); }
+std::uint64_t WinFolder::size_limit() const { return std::numeric_limits<std::uint64_t>::max(); }
 
-}  // namespace cnfconv::check
+}  // namespace cnfconv::platform
 
-#endif  // _WIN32
+namespace cnfconv {
+
+std::unique_ptr<Folder> open_folder(const std::string& path) {
+  return std::make_unique<platform::WinFolder>(path);
+}
+
+}  // namespace cnfconv

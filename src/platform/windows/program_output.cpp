@@ -1,16 +1,13 @@
-#include "check/output.h"
+#include "platform/program_output.h"
+
+#include <windows.h>
 
 #include <cstdio>
 
-#ifdef _WIN32
-#include <windows.h>
-#endif
-
-namespace cnfconv::check {
+namespace cnfconv::platform {
 namespace {
 
 void write_to(std::FILE* stream, std::string_view text) {
-#ifdef _WIN32
   // A console shows text in its own code page; the characters go to it as
   // UTF-16, which leaves its code page as it was.
   const HANDLE handle = ::GetStdHandle(stream == stdout ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
@@ -25,7 +22,6 @@ void write_to(std::FILE* stream, std::string_view text) {
     (void)::WriteConsoleW(handle, chars.data(), static_cast<DWORD>(wide), &written, nullptr);
     return;
   }
-#endif
   (void)std::fwrite(text.data(), 1, text.size(), stream);
   (void)std::fflush(stream);
 }
@@ -33,9 +29,9 @@ void write_to(std::FILE* stream, std::string_view text) {
 }  // namespace
 
 void write_out(std::string_view text) { write_to(stdout, text); }
+void write_error(std::string_view text) { write_to(stderr, text); }
 
 std::string display_name(const std::string& name) {
-#ifdef _WIN32
   const int size = static_cast<int>(name.size());
   const int wide = ::MultiByteToWideChar(CP_ACP, 0, name.data(), size, nullptr, 0);
   std::wstring chars(static_cast<std::size_t>(wide), L'\0');
@@ -45,10 +41,6 @@ std::string display_name(const std::string& name) {
   std::string utf8(static_cast<std::size_t>(bytes), '\0');
   (void)::WideCharToMultiByte(CP_UTF8, 0, chars.data(), wide, utf8.data(), bytes, nullptr, nullptr);
   return utf8;
-#else
-  return name;
-#endif
 }
-void write_error(std::string_view text) { write_to(stderr, text); }
 
-}  // namespace cnfconv::check
+}  // namespace cnfconv::platform

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-namespace cnfconv::check {
+namespace cnfconv::platform {
 
 // Writes UTF-8 text to standard output, or to standard error; a Windows
 // console gets it as the characters it stands for.
@@ -14,4 +14,4 @@ void write_error(std::string_view text);
 // the system's code page.
 std::string display_name(const std::string& name);
 
-}  // namespace cnfconv::check
+}  // namespace cnfconv::platform
