@@ -2,6 +2,7 @@
 
 #include "conversion/run.h"
 #include "platform/posix/break_signals.h"
+#include "platform/posix/folder_access.h"
 #include "platform/posix/posix_console.h"
 #include "platform/posix/posix_files.h"
 #include "platform/posix/standard_streams.h"
@@ -13,7 +14,8 @@ int run_on_host() {
   open_missing_standard_streams();
   BreakSignals::ignore_fault_signals();
   PosixConsole console;
-  PosixFileSystem files;
+  const FolderAccess here(".");
+  PosixFileSystem files(here);
   StdoutReport report;
   return run_conversion(console, files, report);
 }
