@@ -10,6 +10,11 @@ namespace cnfconv::platform {
 void write_out(std::string_view text);
 void write_error(std::string_view text);
 
+// Whether the text shown to the user is read as UTF-8: the locale says so
+// on POSIX systems (LC_ALL, LC_CTYPE, LANG); the Windows console takes the
+// characters themselves.
+bool shows_utf8();
+
 // A name from the command line as UTF-8: on Windows the arguments come in
 // the system's code page.
 std::string display_name(const std::string& name);

@@ -31,6 +31,8 @@ void write_to(std::FILE* stream, std::string_view text) {
 void write_out(std::string_view text) { write_to(stdout, text); }
 void write_error(std::string_view text) { write_to(stderr, text); }
 
+bool shows_utf8() { return true; }
+
 std::string display_name(const std::string& name) {
   const int size = static_cast<int>(name.size());
   const int wide = ::MultiByteToWideChar(CP_ACP, 0, name.data(), size, nullptr, 0);
