@@ -319,6 +319,25 @@ bool same_place(const Walked& a, const Walked& b) {
          id_of(pa) == id_of(pb);
 }
 
+// SEEK_DATA finds the next byte that is not in a hole; past the last data
+// (ENXIO) the rest of the file is one.  A file system that knows of no
+// holes has the data go on where the file is now.
+std::uint64_t skip_hole(int fd) {
+  const off_t here = ::lseek(fd, 0, SEEK_CUR);
+  if (here < 0) {
+    return 0;
+  }
+  off_t data = ::lseek(fd, here, SEEK_DATA);
+  if (data < 0 && errno == ENXIO) {
+    data = ::lseek(fd, 0, SEEK_END);
+  }
+  if (data <= here) {
+    (void)::lseek(fd, here, SEEK_SET);
+    return 0;
+  }
+  return static_cast<std::uint64_t>(data - here);
+}
+
 FileId id_of(const struct stat& st) {
   return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
 }

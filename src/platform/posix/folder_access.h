@@ -154,6 +154,10 @@ Walked walk(int folder, std::string_view name);
 // Whether two walks end at the same name of the same folder.
 bool same_place(const Walked& a, const Walked& b);
 
+// Moves the open file past a hole of a sparse file at its position, which
+// reads as zeros, and gives the hole's length; 0 where there is none.
+std::uint64_t skip_hole(int fd);
+
 FileId id_of(const struct stat& st);
 FileKind kind_of(mode_t mode);
 

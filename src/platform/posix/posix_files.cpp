@@ -137,6 +137,10 @@ TransferResult PosixFileSystem::read_some(FileHandle file, std::span<std::uint8_
   }
 }
 
+std::uint64_t PosixFileSystem::skip_zeros(FileHandle file) {
+  return reads_of(file) == Reads::kRegular ? skip_hole(file) : 0;
+}
+
 // A full medium makes the write short; so does a write that moves nothing
 // without an error.
 TransferResult PosixFileSystem::write(FileHandle file, std::span<const std::uint8_t> bytes) {

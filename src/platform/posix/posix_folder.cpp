@@ -158,6 +158,8 @@ std::uint64_t PosixFolder::size_of(FileHandle file) const {
   return ::fstat(file, &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
 }
 
+std::uint64_t PosixFolder::skip_hole(FileHandle file) { return platform::skip_hole(file); }
+
 void PosixFolder::close(FileHandle file) {
   if (file >= 0) {
     ::close(file);

@@ -24,6 +24,7 @@ class PosixFolder final : public Folder {
  private:
   TransferResult read_some(FileHandle file, std::span<std::uint8_t> buffer) override;
   [[nodiscard]] std::uint64_t size_of(FileHandle file) const override;
+  std::uint64_t skip_hole(FileHandle file) override;
   void close(FileHandle file) override;
 
   FolderAccess access_;
