@@ -197,7 +197,9 @@ std::string ending(const KeyOutcome& key) {
     return cat("depends on where ", key.depends_on, " leads: the run creates it after ",
                quoted(key.last_line));
   }
-  const std::string_view what = key.depends_kind == FileKind::kFifo ? "the FIFO " : "the device ";
+  const std::string_view what = key.depends_kind == FileKind::kFifo     ? "the FIFO "
+                                : key.depends_kind == FileKind::kDevice ? "the device "
+                                                                        : "the file ";
   return cat("depends on what ", what, key.depends_on, " gives: the run ",
              key.depends_at_open ? "opens" : "reads", " it after ", quoted(key.last_line));
 }

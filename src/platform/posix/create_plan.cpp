@@ -68,6 +68,7 @@ CreatePlan plan_create(const FolderAccess& folder, std::string_view name,
     return plan;
   }
   Located found = locate(folder, name);
+  plan.through_proc = found.through_proc || (found.file.ok() && in_proc(found.file.get()));
   if (!found.refusal.empty()) {
     plan.prediction = refused_as(code::kAccessDenied, std::string(found.refusal));
     return plan;
@@ -104,6 +105,7 @@ CreatePlan plan_create(const FolderAccess& folder, std::string_view name,
   // The name leads nowhere: the file is made where its links lead, unless
   // the table would then be that file too.
   Walked at = walk(folder.fd(), name);
+  plan.through_proc = at.through_proc || (at.parent.ok() && in_proc(at.parent.get()));
   struct stat here {};
   if (at.error != 0) {
     plan.prediction = refused_create(at.error, false);

@@ -15,6 +15,9 @@ struct CreatePlan {
   CreatePrediction prediction;
   Located existing;  // for kReplaces: the file to cut and write
   Walked made_at;    // for kCreates and kCreatesThroughLink: where to make it
+  // The name was followed through a link of /proc, as /dev/stdout is: what
+  // it leads to is the planning process's own.
+  bool through_proc = false;
 };
 
 // `distinct` names the files the new one must not be another name of: the

@@ -256,19 +256,16 @@ CreatePrediction PosixFolder::predict_create(std::string_view name, const Distin
   const OwnerRights rights(access_);
   CreatePlan plan = plan_create(access_, name, distinct);
   CreatePrediction& prediction = plan.prediction;
+  if (plan.through_proc) {
+    return {Way::kUnknown, code::kNone, std::string(kByProcess), {}};
+  }
   if (prediction.way == Way::kReplaces) {
     const int fd = plan.existing.file.get();
-    if (plan.existing.through_proc || in_proc(fd)) {
-      return {Way::kUnknown, code::kNone, std::string(kByProcess), {}};
-    }
     if (const int error = write_refusal(fd); error != 0) {
       return refused_create(error, false, access_.trust() == Trust::kAsOwner);
     }
   } else if (prediction.way == Way::kCreates || prediction.way == Way::kCreatesThroughLink) {
     const int parent = plan.made_at.parent.get();
-    if (plan.made_at.through_proc || in_proc(parent)) {
-      return {Way::kUnknown, code::kNone, std::string(kByProcess), {}};
-    }
     if (const int error = create_refusal(parent); error != 0) {
       return refused_create(error, true, access_.trust() == Trust::kAsOwner);
     }
