@@ -251,6 +251,8 @@ bool ScratchFolder::exists(const std::string& name) const {
 
 std::filesystem::path program() { return CNFCONV_PROGRAM; }
 
+std::filesystem::path program_with_faults() { return CNFCONV_PROGRAM_WITH_FAULTS; }
+
 PtySession::PtySession(const SpawnOptions& options) {
   using Keys = SpawnOptions::Keys;
   if (options.keys != Keys::kNoTerminal) {
@@ -287,15 +289,16 @@ PtySession::PtySession(const SpawnOptions& options) {
   }
 
   // Everything the child needs is made before the fork.
-  std::string path = program().string();
+  std::string path = (options.program.empty() ? program() : options.program).string();
   if (options.drop_privileges && ::geteuid() == 0) {
     // The build tree may lie where nobody cannot reach it.
     program_copy_ = std::make_unique<ScratchFolder>();
     program_copy_->copy_from(path);
-    path = (program_copy_->path() / program().filename()).string();
+    path = (program_copy_->path() / std::filesystem::path(path).filename()).string();
   }
   std::vector<std::string> env_text = {"TERM=" + options.term, "LANG=" + options.lang,
                                        "PATH=/usr/bin:/bin"};
+  env_text.insert(env_text.end(), options.environment.begin(), options.environment.end());
   std::vector<char*> env;
   env.reserve(env_text.size() + 1);
   for (std::string& e : env_text) {

@@ -40,6 +40,8 @@ class ScratchFolder {
 };
 
 struct SpawnOptions {
+  std::filesystem::path program;         // empty: the program under test
+  std::vector<std::string> environment;  // NAME=value, beside TERM, LANG and PATH
   enum class Keys {
     kTerminal,    // keys typed on the terminal
     kPipe,        // keys from a pipe on standard input, the terminal still there
@@ -79,6 +81,10 @@ struct SpawnOptions {
 
 // The path of the program under test.
 std::filesystem::path program();
+// The same program with faults that no disk or terminal here gives, put
+// into its calls of close() and write() (fault_shim.cpp); CNFCONV_FAULT in
+// its environment names one.
+std::filesystem::path program_with_faults();
 
 class PtySession {
  public:

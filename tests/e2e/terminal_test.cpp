@@ -249,6 +249,25 @@ TEST(Terminal, BackgroundJobWithKeysFromTheTerminalThenForeground) {
   EXPECT_EQ(run.job_stops(), std::vector<int>{SIGTTIN});
 }
 
+// A signal that comes while a line goes to the screen cuts the write
+// short, after some of its bytes or before any (EINTR: the handlers have
+// no SA_RESTART).  Here every screen write meets one, SIGCONT, which the
+// run catches: the rest of each line is written all the same.
+TEST(Terminal, ScreenWritesCutShortByASignalAreFinished) {
+  ScratchFolder folder;
+  copy_sample(folder);
+  PtySession run(in_folder(folder, [](SpawnOptions& o) {
+    o.program = program_with_faults();
+    o.environment = {"CNFCONV_FAULT=screen-interrupted"};
+  }));
+  ASSERT_TRUE(run.wait_for_screen(kPrompt));
+  run.type("2");
+  EXPECT_EQ(run.wait_exit(), 0);
+  EXPECT_EQ(plain_lines(run.screen()), kConverted);
+  EXPECT_TRUE(run.terminal_restored());
+  EXPECT_TRUE(converted(folder));
+}
+
 TEST(Terminal, PipedKeysLeaveTheTerminalAlone) {
   for (const std::string term : {"xterm", "dumb"}) {
     SCOPED_TRACE(term);
