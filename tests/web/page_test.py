@@ -121,7 +121,9 @@ class Page(unittest.TestCase):
         self.driver.get(pathlib.Path(ARGS.page).resolve().as_uri())
         wait_for("the page to be ready",
                  lambda: self.driver.execute_script("return document.documentElement.dataset.ready"))
-        self.scratch = pathlib.Path(tempfile.mkdtemp(prefix="cnfconv-page."))
+        # The chosen files lie in a folder whose name has blanks and a
+        # letter beyond ASCII (the file input takes one path a line).
+        self.scratch = pathlib.Path(tempfile.mkdtemp(prefix="cnfconv page ü."))
         for old in pathlib.Path(DOWNLOADS).iterdir():
             old.unlink()
 
@@ -362,6 +364,19 @@ class Page(unittest.TestCase):
         self.assertIn("default-src 'none'", policy)
         self.assertIn("network request", self.element("offline").text)
 
+    def test_opened_from_a_folder_of_any_name(self):
+        # A blank, a line end and a byte that is no UTF-8 in the folder's name.
+        folder = pathlib.Path(os.fsdecode(bytes(self.scratch) + b"/a b\nc\xff"))
+        folder.mkdir()
+        shutil.copy(ARGS.page, folder / "cnfconv.html")
+        self.driver.get((folder / "cnfconv.html").as_uri())
+        wait_for("the page to be ready",
+                 lambda: self.driver.execute_script("return document.documentElement.dataset.ready"))
+        self.choose({"BRAXEL.CNF": "3.1/BRAXEL.CNF"})
+        self.press("2")
+        self.assertEqual(self.wait_for_end(), "exit status 0; NEW.CNF 3072 bytes")
+        self.assertEqual(self.save("download"), (SAMPLES / "3.1/expected-NEW.CNF").read_bytes())
+
     def test_the_screen_is_text(self):
         self.choose({"BRAXEL.CNF": "3.1/BRAXEL.CNF"})
         screen = self.element("screen")
@@ -385,9 +400,11 @@ class Page(unittest.TestCase):
 
 
 def timing(runs):
-    """Opening the page to the finished conversion of the release 2.3 sample."""
+    """Opening the page to the finished conversion of the release 2.3 sample,
+    on the page's own clock (from the start of its navigation) and on the
+    test's, which includes Selenium's own steps."""
     files = [str(SAMPLES / "2.3/BRAXEL.CNF"), str(SAMPLES / "2.3/BRAXEL.XLT")]
-    ready, chosen_to_menu, key_to_end, total = [], [], [], []
+    figures = {"ready": [], "files": [], "key": [], "end": [], "wall": []}
     for _ in range(runs):
         start = time.monotonic()
         DRIVER.get(pathlib.Path(ARGS.page).resolve().as_uri())
@@ -396,17 +413,23 @@ def timing(runs):
         wait_for("the prompt", lambda: "Please choose" in DRIVER.find_element(By.ID, "screen").text)
         ActionChains(DRIVER).send_keys("1").perform()
         wait_for("the end", lambda: DRIVER.find_element(By.ID, "status").text.startswith("exit status 0"))
-        total.append(time.monotonic() - start)
+        figures["wall"].append((time.monotonic() - start) * 1000)
         marks = DRIVER.execute_script(
             "return Object.fromEntries(performance.getEntriesByType('mark')"
             ".map((m) => [m.name, m.startTime]))")
-        ready.append(marks["cnfconv-ready"])
-        key_to_end.append(marks["cnfconv-end"] - marks["cnfconv-run"])
+        figures["ready"].append(marks["cnfconv-ready"])
+        figures["files"].append(marks["cnfconv-run"] - marks["cnfconv-files"])
+        figures["key"].append(marks["cnfconv-end"] - marks["cnfconv-key"])
+        figures["end"].append(marks["cnfconv-end"])
         keep_network_log()
-    print(f"page ready (navigation start to the program loaded): median {statistics.median(ready):.1f} ms")
-    print(f"files chosen to the run's end, key included: median {statistics.median(key_to_end):.1f} ms")
-    print(f"opening the page to the finished conversion, driven by Selenium: "
-          f"median {statistics.median(total) * 1000:.0f} ms over {runs} runs")
+    median = {name: statistics.median(values) for name, values in figures.items()}
+    print(f"timing, medians of {runs} runs of the release 2.3 sample:")
+    print(f"  page opened to the program ready: {median['ready']:.1f} ms")
+    print(f"  files read and checked, to the menu: {median['files']:.1f} ms")
+    print(f"  key pressed to the finished conversion: {median['key']:.1f} ms")
+    print(f"  page opened to the finished conversion, Selenium choosing the files and "
+          f"pressing the key: {median['end']:.1f} ms on the page's clock, "
+          f"{median['wall']:.0f} ms on the test's")
 
 
 def main():
@@ -434,12 +457,13 @@ def main():
                 unittest.defaultTestLoader.loadTestsFromTestCase(Page))
             # The whole session: the page asks for its own file and nothing
             # else, and nothing in the browser goes out to the network.
-            page_url = pathlib.Path(ARGS.page).resolve().as_uri()
-            from_page = [url for url, document in NETWORK_LOG if document.startswith(page_url)]
-            requests = [url for url in from_page if url != page_url]
+            # (The page is opened from more than one folder.)
+            from_page = [(url, document) for url, document in NETWORK_LOG
+                         if document.startswith("file:")]
+            requests = [url for url, document in from_page if url != document]
             requests += [url for url, _ in NETWORK_LOG if url.startswith(NETWORK_SCHEMES)]
             browser_own = sorted({url.split("/")[0] for url, document in NETWORK_LOG
-                                  if not document.startswith(page_url)})
+                                  if not document.startswith("file:")})
             print(f"network: {len(NETWORK_LOG)} requests in the session, {len(from_page)} of "
                   f"them by the page, each for the page itself; the browser's own: {browser_own}; "
                   f"requests that are not allowed: {requests or 'none'}")

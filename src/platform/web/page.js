@@ -122,6 +122,7 @@ async function choose(list) {
         'cnfconv is still running: press Q at its menu, or start again, to choose other files.');
     return;
   }
+  performance.mark('cnfconv-files');
   reset();
   const names = [];
   try {
@@ -211,6 +212,7 @@ document.addEventListener('keydown', (event) => {
       (String(window.getSelection()) !== '' ? 32 : 0);
   if (withStrings([event.key, event.code], (key, code) => Module._web_key(key, code, flags))) {
     event.preventDefault();
+    performance.mark('cnfconv-key');
     wake();
   }
 });
