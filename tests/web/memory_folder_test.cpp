@@ -26,7 +26,7 @@ TEST(MemoryFolder, NamesMatchWithoutRegardToCase) {
   // A later file of a matching name takes the place of the first.
   folder.put("BRAXEL.CNF", Bytes{9});
   EXPECT_EQ(folder.files().size(), 1U);
-  EXPECT_EQ(folder.find("Braxel.cnf")->bytes, Bytes{9});
+  EXPECT_EQ(folder.find("Braxel.cnf")->bytes(), Bytes{9});
   // Only the letters a to z have a case.
   EXPECT_FALSE(same_name("\xc3\xa9", "\xc3\x89"));
 }
@@ -42,11 +42,27 @@ TEST(MemoryFolder, TheCreateReplacesAChosenNewFileAndMarksItMade) {
   const OpenResult made = folder.create("NEW.CNF", {});
   ASSERT_EQ(made.failure, code::kNone);
   EXPECT_TRUE(folder.find("NEW.CNF")->made);
-  EXPECT_TRUE(folder.find("NEW.CNF")->bytes.empty());
+  EXPECT_TRUE(folder.find("NEW.CNF")->bytes().empty());
   const Bytes record(3072, 0x41);
   EXPECT_EQ(folder.write(made.handle, record).count, 3072U);
   EXPECT_EQ(folder.close(made.handle), code::kNone);
-  EXPECT_EQ(folder.find("NEW.CNF")->bytes, record);
+  EXPECT_EQ(folder.find("NEW.CNF")->bytes(), record);
+}
+
+TEST(MemoryFolder, ACopyReadsTheSameFilesAndMakesItsOwn) {
+  MemoryFolder folder;
+  folder.put("BRAXEL.CNF", Bytes{1, 2});
+  folder.put("NEW.CNF", Bytes{3});
+  MemoryFolder copy(folder.files());
+  const OpenResult made = copy.create("NEW.CNF", {});
+  EXPECT_EQ(copy.write(made.handle, Bytes{4, 4}).count, 2U);
+  // A file opened for reading takes no write.
+  const OpenResult old_file = copy.open_read("BRAXEL.CNF");
+  EXPECT_EQ(copy.write(old_file.handle, Bytes{5}).failure, code::kAccessDenied);
+  EXPECT_EQ(copy.find("NEW.CNF")->bytes(), (Bytes{4, 4}));
+  EXPECT_EQ(folder.find("NEW.CNF")->bytes(), Bytes{3});
+  EXPECT_FALSE(folder.find("NEW.CNF")->made);
+  EXPECT_EQ(folder.find("BRAXEL.CNF")->bytes(), (Bytes{1, 2}));
 }
 
 TEST(MemoryFolder, TheCreateRefusesAFileTheRunReads) {
@@ -55,7 +71,7 @@ TEST(MemoryFolder, TheCreateRefusesAFileTheRunReads) {
   const OpenResult old_file = folder.open_read("BRAXEL.CNF");
   EXPECT_EQ(folder.create("braxel.cnf", {old_file.handle, ""}).failure, code::kAccessDenied);
   EXPECT_EQ(folder.create("braxel.xlt", {-1, "BRAXEL.XLT"}).failure, code::kAccessDenied);
-  EXPECT_EQ(folder.find("BRAXEL.CNF")->bytes, Bytes{1});
+  EXPECT_EQ(folder.find("BRAXEL.CNF")->bytes(), Bytes{1});
 }
 
 }  // namespace

@@ -91,7 +91,7 @@ TEST(WebConsole, TheSamplesConvertAsInATerminal) {
     Page page;
     page.keys = {key(c.key)};
     EXPECT_EQ(page.run(folder), 0) << c.folder;
-    EXPECT_EQ(folder.find("NEW.CNF")->bytes,
+    EXPECT_EQ(folder.find("NEW.CNF")->bytes(),
               load(sample(std::string(c.folder) + "/expected-NEW.CNF")))
         << c.folder;
     std::string written;
@@ -128,7 +128,7 @@ TEST(WebConsole, IgnoredKeysChangeNothingAndAltNAnswers1) {
   };
   EXPECT_EQ(page.run(folder), 0);
   EXPECT_TRUE(page.keys.empty());
-  EXPECT_EQ(folder.find("NEW.CNF")->bytes.size(), 3072U);
+  EXPECT_EQ(folder.find("NEW.CNF")->bytes().size(), 3072U);
   EXPECT_EQ(as_rows(testing::kMenu), menu_seen);
 }
 
@@ -170,7 +170,7 @@ TEST(WebConsole, TheReportStandsOnTheLineBelowTheLastLineShown) {
   const std::string report = testing::report_line(100, "0001:000E");
   EXPECT_EQ(page.report_line + "\r\n", report);
   EXPECT_EQ(page.view.text(), as_rows(testing::screen_through('2', "Creating NEW.CNF") + report));
-  EXPECT_TRUE(folder.find("NEW.CNF")->bytes.empty());
+  EXPECT_TRUE(folder.find("NEW.CNF")->bytes().empty());
 }
 
 TEST(WebConsole, LowIntensityIsTheStartingColourWithoutIntensityAndBlink) {

@@ -83,7 +83,7 @@ std::string cnf_lines(const MemoryFile* cnf) {
   if (cnf == nullptr) {
     return name + ": missing\n";
   }
-  const std::size_t size = cnf->bytes.size();
+  const std::size_t size = cnf->bytes().size();
   std::string out = name + ": " + bytes_text(size) + ": ";
   if (const char key = key_for_size(size); key != '\0') {
     out += "a release " + releases_of(*choice_for(key)) + " record: press " + key + "\n";
@@ -104,7 +104,7 @@ std::string cnf_lines(const MemoryFile* cnf) {
   for (const ConversionChoice& choice : kConversionChoices) {
     if (size >= choice.record_size) {
       const auto version =
-          version_carry_over(std::span(cnf->bytes).first(choice.record_size), target);
+          version_carry_over(std::span(cnf->bytes()).first(choice.record_size), target);
       out +=
           name + ": key " + choice.key + " reads the version \"" + escaped_glyphs(version) + "\"\n";
     }
@@ -166,7 +166,7 @@ std::string table_lines(const MemoryFile* xlt) {
     }
     return name + ": missing; only " + keys_text(keys) + " reads it\n";
   }
-  BytesSource source(xlt->bytes);
+  BytesSource source(xlt->bytes());
   std::vector<std::uint8_t> buffer(kTranslationBufferSize);
   TextReader reader(source, buffer);
   std::array<std::uint64_t, kTranslateTableSize> offsets{};
@@ -175,10 +175,10 @@ std::string table_lines(const MemoryFile* xlt) {
   const bool invalid = read_translation_table(reader, table) == code::kInvalidNumber;
   const std::size_t tokens = std::min(reader.tokens(), offsets.size());
   const std::size_t entries = invalid ? tokens - 1 : tokens;
-  std::string out = name + ": " + bytes_text(xlt->bytes.size()) + ": " +
-                    entries_text(xlt->bytes, std::span(offsets).first(entries));
+  std::string out = name + ": " + bytes_text(xlt->bytes().size()) + ": " +
+                    entries_text(xlt->bytes(), std::span(offsets).first(entries));
   if (invalid) {
-    const auto [line, column] = place_of(xlt->bytes, offsets[tokens - 1]);
+    const auto [line, column] = place_of(xlt->bytes(), offsets[tokens - 1]);
     const auto token = reader.invalid_token();
     out += ", then one that is not a number\n";
     out += name + ":" + std::to_string(line) + ":" + std::to_string(column) + ": '";
@@ -254,7 +254,7 @@ std::string check_text(const MemoryFolder& folder) {
     ends[i] = run_key(folder, kConversionChoices[i].key);
     out += "key " + std::string(1, kConversionChoices[i].key) + ": " + ends[i].text + "\n";
   }
-  const char key = cnf == nullptr ? '\0' : key_for_size(cnf->bytes.size());
+  const char key = cnf == nullptr ? '\0' : key_for_size(cnf->bytes().size());
   if (key == '\0') {
     return out + (cnf == nullptr ? "does not convert: no BRAXEL.CNF to read\n"
                                  : "does not convert: BRAXEL.CNF matches neither release\n");

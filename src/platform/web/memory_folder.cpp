@@ -15,11 +15,12 @@ bool same_name(std::string_view a, std::string_view b) {
 }
 
 void MemoryFolder::put(std::string name, std::vector<std::uint8_t> bytes) {
-  const std::size_t at = index_of(name);
+  MemoryFile file{std::move(name), std::make_shared<std::vector<std::uint8_t>>(std::move(bytes))};
+  const std::size_t at = index_of(file.name);
   if (at == files_.size()) {
-    files_.push_back({std::move(name), std::move(bytes)});
+    files_.push_back(std::move(file));
   } else {
-    files_[at] = {std::move(name), std::move(bytes)};
+    files_[at] = std::move(file);
   }
 }
 
@@ -40,8 +41,8 @@ const MemoryFile* MemoryFolder::find(std::string_view name) const {
   return at == files_.size() ? nullptr : &files_[at];
 }
 
-FileHandle MemoryFolder::take(std::size_t file) {
-  open_.push_back({file});
+FileHandle MemoryFolder::take(std::size_t file, bool writes) {
+  open_.push_back({file, writes});
   return static_cast<FileHandle>(open_.size() - 1);
 }
 
@@ -58,7 +59,7 @@ OpenResult MemoryFolder::open_read(std::string_view name) {
   if (at == files_.size()) {
     return {-1, code::kFileNotFound};
   }
-  return {take(at), code::kNone};
+  return {take(at, false), code::kNone};
 }
 
 OpenResult MemoryFolder::create(std::string_view name, const DistinctFrom& distinct) {
@@ -71,9 +72,9 @@ OpenResult MemoryFolder::create(std::string_view name, const DistinctFrom& disti
   if (at == files_.size()) {
     files_.push_back({std::string(name), {}});
   }
-  files_[at].bytes.clear();
+  files_[at].data = std::make_shared<std::vector<std::uint8_t>>();
   files_[at].made = true;
-  return {take(at), code::kNone};
+  return {take(at, true), code::kNone};
 }
 
 TransferResult MemoryFolder::read_some(FileHandle file, std::span<std::uint8_t> buffer) {
@@ -81,7 +82,7 @@ TransferResult MemoryFolder::read_some(FileHandle file, std::span<std::uint8_t> 
   if (f == nullptr) {
     return {0, code::kAccessDenied};
   }
-  const std::vector<std::uint8_t>& bytes = files_[f->file].bytes;
+  const std::vector<std::uint8_t>& bytes = files_[f->file].bytes();
   const std::size_t n = std::min(buffer.size(), bytes.size() - std::min(f->position, bytes.size()));
   std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(f->position), n, buffer.begin());
   f->position += n;
@@ -90,10 +91,10 @@ TransferResult MemoryFolder::read_some(FileHandle file, std::span<std::uint8_t> 
 
 TransferResult MemoryFolder::write(FileHandle file, std::span<const std::uint8_t> bytes) {
   OpenFile* f = open_file(file);
-  if (f == nullptr) {
+  if (f == nullptr || !f->writes) {
     return {0, code::kAccessDenied};
   }
-  std::vector<std::uint8_t>& out = files_[f->file].bytes;
+  std::vector<std::uint8_t>& out = *files_[f->file].data;
   out.resize(std::max(out.size(), f->position + bytes.size()));
   std::copy(bytes.begin(), bytes.end(), out.begin() + static_cast<std::ptrdiff_t>(f->position));
   f->position += bytes.size();

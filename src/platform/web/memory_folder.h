@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,10 +11,14 @@
 
 namespace cnfconv::platform {
 
+// A file of the folder.  Copies of a folder share the bytes of its files,
+// which can be large: a create gives its file bytes of its own, and only
+// those are ever written.
 struct MemoryFile {
   std::string name;  // as chosen
-  std::vector<std::uint8_t> bytes;
+  std::shared_ptr<std::vector<std::uint8_t>> data;
   bool made = false;  // created by a run, not chosen
+  [[nodiscard]] const std::vector<std::uint8_t>& bytes() const { return *data; }
 };
 
 // The folder of the files chosen on the page, held in memory.  Names are
@@ -41,13 +46,14 @@ class MemoryFolder final : public FileSystem {
  private:
   struct OpenFile {
     std::size_t file;
+    bool writes;  // opened by the create
     std::size_t position = 0;
     bool open = true;
   };
 
   [[nodiscard]] std::size_t index_of(std::string_view name) const;  // files_.size(): none
   OpenFile* open_file(FileHandle file);
-  FileHandle take(std::size_t file);
+  FileHandle take(std::size_t file, bool writes);
 
   std::vector<MemoryFile> files_;
   std::vector<OpenFile> open_;

@@ -133,12 +133,12 @@ EMSCRIPTEN_KEEPALIVE const char* web_report() { return state().report.c_str(); }
 // NEW.CNF as the last run left it: its size, or -1 when it was not created.
 EMSCRIPTEN_KEEPALIVE int web_new_size() {
   const auto* file = cnfconv::platform::new_file();
-  return file == nullptr ? -1 : static_cast<int>(file->bytes.size());
+  return file == nullptr ? -1 : static_cast<int>(file->bytes().size());
 }
 
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* web_new_data() {
   const auto* file = cnfconv::platform::new_file();
-  return file == nullptr ? nullptr : file->bytes.data();
+  return file == nullptr ? nullptr : file->bytes().data();
 }
 
 }  // extern "C"
