@@ -317,12 +317,25 @@ class Page(unittest.TestCase):
         self.assertEqual(self.screen_lines(), TRANSCRIPTS["release-3"])
 
     def test_the_break_key(self):
-        self.choose({"BRAXEL.CNF": "2.3/BRAXEL.CNF"})
-        self.press(Keys.PAUSE, modifier=Keys.CONTROL)  # Ctrl+Break
-        self.assertEqual(self.wait_for_end(), "exit status 255; NEW.CNF not created")
-        self.assertEqual(self.screen_lines(), TRANSCRIPTS["quit"][:-1] + [
-            TRANSCRIPTS["quit"][-1].ljust(29) + "^C"])
-        self.shot("break")
+        # Ctrl+Break, and Ctrl+C with no text selected on the page.
+        for name, key in (("break", Keys.PAUSE), ("ctrl-c", "c")):
+            with self.subTest(name):
+                self.setUp()
+                self.choose({"BRAXEL.CNF": "2.3/BRAXEL.CNF"})
+                self.press(key, modifier=Keys.CONTROL)
+                self.assertEqual(self.wait_for_end(), "exit status 255; NEW.CNF not created")
+                self.assertEqual(self.screen_lines(), TRANSCRIPTS["quit"][:-1] + [
+                    TRANSCRIPTS["quit"][-1].ljust(29) + "^C"])
+                self.shot(name)
+
+    def test_code_page_437_glyphs_on_the_screen(self):
+        # A release 3.x record read with key 1 takes its version text from
+        # bytes that show as code page 437 glyphs, 0x9E among them.
+        self.choose({"BRAXEL.CNF": "3.1/BRAXEL.CNF", "BRAXEL.XLT": "2.3/BRAXEL.XLT"})
+        self.press("1")
+        self.assertEqual(self.wait_for_end(), "exit status 0; NEW.CNF 3072 bytes")
+        self.assertIn("Moving Version to NEW.CNF : /Ty\u20a7", self.screen_lines())
+        self.shot("glyphs")
 
     def test_dropped_files_match_without_regard_to_case(self):
         self.drop({"braxel.cnf": "2.3/BRAXEL.CNF", "Braxel.Xlt": "2.3/BRAXEL.XLT",
