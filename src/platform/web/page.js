@@ -235,6 +235,7 @@ showLeftover.addEventListener('click', () => {
 again.addEventListener('click', startAgain);
 screen.addEventListener('click', () => screen.focus());
 
+Module.onAbort = (what) => setStatus(`This browser cannot run the program: ${what}`);
 Module.onRuntimeInitialized = () => {
   blankScreen();
   filesInput.disabled = false;
