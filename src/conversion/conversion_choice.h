@@ -39,18 +39,22 @@ inline constexpr std::array kConversionChoices = {
 };
 
 // Every menu line of a choice is as wide as the others.
-static_assert(std::ranges::all_of(kConversionChoices, [](const ConversionChoice& c) {
-  return c.menu_line.size() == 61;
-}));
+static_assert(std::all_of(kConversionChoices.begin(), kConversionChoices.end(),
+                          [](const ConversionChoice& c) { return c.menu_line.size() == 61; }));
 
 // The largest old record of any release: the size of the one buffer that
 // holds the old record.
 inline constexpr std::size_t kMaxOldRecordSize =
-    std::ranges::max_element(kConversionChoices, {}, &ConversionChoice::record_size)->record_size;
+    std::max_element(kConversionChoices.begin(), kConversionChoices.end(),
+                     [](const ConversionChoice& a, const ConversionChoice& b) {
+                       return a.record_size < b.record_size;
+                     })
+        ->record_size;
 
 // The row of a menu answer (upper-cased), or nullptr for none.
 constexpr const ConversionChoice* choice_for(char key) {
-  const auto* row = std::ranges::find(kConversionChoices, key, &ConversionChoice::key);
+  const auto* row = std::find_if(kConversionChoices.begin(), kConversionChoices.end(),
+                                 [key](const ConversionChoice& c) { return c.key == key; });
   return row == kConversionChoices.end() ? nullptr : row;
 }
 
