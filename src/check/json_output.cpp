@@ -1,42 +1,17 @@
 #include "check/json_output.h"
 
-#include <array>
-#include <cstdio>
 #include <optional>
 
-#include "check/quote.h"
 #include "check/screen.h"
 #include "conversion/records.h"
+#include "output/json_text.h"
 
 namespace cnfconv::check {
 namespace {
 
 constexpr std::string_view kNull = "null";
 
-// One JSON object, field by field.
-class Object {
- public:
-  Object& raw(std::string_view name, std::string_view value) {
-    out_.append(out_.size() > 1 ? "," : "").append(json_string(name)).append(":").append(value);
-    return *this;
-  }
-  Object& text(std::string_view name, std::string_view value) {
-    return raw(name, json_string(value));
-  }
-  // A string, or null when it is empty.
-  Object& text_or_null(std::string_view name, std::string_view value) {
-    return value.empty() ? raw(name, kNull) : text(name, value);
-  }
-  Object& number(std::string_view name, std::uint64_t value) {
-    return raw(name, std::to_string(value));
-  }
-  Object& boolean(std::string_view name, bool value) { return raw(name, value ? "true" : "false"); }
-  Object& null(std::string_view name) { return raw(name, kNull); }
-  [[nodiscard]] std::string done() const { return out_ + "}"; }
-
- private:
-  std::string out_ = "{";
-};
+using Object = JsonObject;
 
 std::string_view kind_name(FileKind kind) {
   switch (kind) {
@@ -223,69 +198,6 @@ std::string key_object(const KeyOutcome& key) {
 }
 
 }  // namespace
-
-std::string json_string(std::string_view text) {
-  std::string out = "\"";
-  for (std::size_t i = 0; i < text.size();) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    const std::size_t length = utf8_length(text, i);
-    if (length == 0) {
-      out += "\xEF\xBF\xBD";
-      ++i;
-      continue;
-    }
-    // Characters beyond ASCII that a terminal would take as controls are
-    // written as escapes too, so that the JSON shows as itself wherever it
-    // is printed.
-    if (const std::uint32_t point = code_point(text, i, length);
-        length > 1 && !shown_as_itself(point)) {
-      std::array<char, 8> escape{};
-      (void)std::snprintf(escape.data(), escape.size(), "\\u%04x", static_cast<unsigned>(point));
-      out += escape.data();
-      i += length;
-      continue;
-    }
-    if (length > 1) {
-      out.append(text.substr(i, length));
-      i += length;
-      continue;
-    }
-    ++i;
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\b':
-        out += "\\b";
-        break;
-      case '\f':
-        out += "\\f";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default:
-        if (c < 0x20) {
-          std::array<char, 8> escape{};
-          (void)std::snprintf(escape.data(), escape.size(), "\\u%04x", c);
-          out += escape.data();
-        } else {
-          out += static_cast<char>(c);
-        }
-        break;
-    }
-  }
-  return out + "\"";
-}
 
 std::string json_report(const FolderReport& report) {
   Object object;

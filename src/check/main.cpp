@@ -7,11 +7,11 @@
 #include <string_view>
 #include <vector>
 
-#include "check/cat.h"
 #include "check/folder_check.h"
 #include "check/json_output.h"
 #include "check/options.h"
 #include "check/text_output.h"
+#include "output/cat.h"
 #include "platform/program_output.h"
 
 #ifndef CNFCONV_VERSION
@@ -55,6 +55,7 @@ constexpr std::string_view kVersion =
 
 int main(int argc, char** argv) {
   using namespace cnfconv::check;
+  using cnfconv::cat;
   using cnfconv::platform::display_name;
   using cnfconv::platform::write_error;
   using cnfconv::platform::write_out;

@@ -3,11 +3,11 @@
 #include <span>
 #include <string_view>
 
-#include "check/cat.h"
-#include "check/quote.h"
 #include "check/screen.h"
 #include "conversion/dialogue.h"
 #include "conversion/records.h"
+#include "output/cat.h"
+#include "output/quote.h"
 
 namespace cnfconv::check {
 namespace {

@@ -18,7 +18,6 @@
 namespace cnfconv::platform {
 namespace {
 
-
 std::string bytes_text(std::size_t n) { return std::to_string(n) + (n == 1 ? " byte" : " bytes"); }
 
 // The bytes as their glyphs, as cnfcheck writes a text between quotes: the

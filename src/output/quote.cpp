@@ -1,10 +1,10 @@
-#include "check/quote.h"
+#include "output/quote.h"
 
 #include <array>
 #include <cstdint>
 #include <cstdio>
 
-namespace cnfconv::check {
+namespace cnfconv {
 namespace {
 
 // Printable ASCII that no shell reads as anything but itself.
@@ -158,4 +158,4 @@ std::string quote_name(std::string_view name, bool utf8, bool always) {
   return out.empty() ? "''" : out;
 }
 
-}  // namespace cnfconv::check
+}  // namespace cnfconv

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-namespace cnfconv::check {
+namespace cnfconv {
 
 // The texts joined, in one string.  (GCC 12 warns falsely about a literal
 // joined to a temporary string with +, so the outputs build their lines so.)
@@ -14,4 +14,4 @@ std::string cat(const Parts&... parts) {
   return out;
 }
 
-}  // namespace cnfconv::check
+}  // namespace cnfconv

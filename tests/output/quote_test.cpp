@@ -1,13 +1,13 @@
 // Names as cnfcheck shows them: quoted as the GNU tools quote names for
 // the shell, so that none acts on a terminal and each reads back as it is.
 
-#include "check/quote.h"
+#include "output/quote.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-namespace cnfconv::check {
+namespace cnfconv {
 namespace {
 
 struct Case {
@@ -48,4 +48,4 @@ TEST(QuoteName, EachNameReadsBackAsItIs) {
 }
 
 }  // namespace
-}  // namespace cnfconv::check
+}  // namespace cnfconv

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace cnfconv::check {
+namespace cnfconv {
 
 // The length of the UTF-8 sequence that starts at text[at], or 0 if no
 // valid one does.
@@ -28,4 +28,4 @@ bool shown_as_itself(std::uint32_t c);
 // shows UTF-8, so printable characters beyond ASCII stand as themselves.
 std::string quote_name(std::string_view name, bool utf8, bool always = false);
 
-}  // namespace cnfconv::check
+}  // namespace cnfconv
