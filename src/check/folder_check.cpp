@@ -97,10 +97,14 @@ std::string_view releases_of(const ConversionChoice& choice) {
 }
 
 FolderReport check_folder(const std::string& path) {
-  FolderReport report;
-  report.folder = path;
   const std::unique_ptr<Folder> opened = open_folder(path);
-  Folder& folder = *opened;
+  FolderReport report = check_folder(*opened);
+  report.folder = path;
+  return report;
+}
+
+FolderReport check_folder(Folder& folder) {
+  FolderReport report;
   report.problem = folder.problem();
   if (!report.problem.empty()) {
     return report;

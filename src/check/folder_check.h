@@ -75,5 +75,7 @@ std::string_view releases_of(const ConversionChoice& choice);
 // Looks at the folder and runs the conversion there with each key, with
 // nothing in the folder changed.
 FolderReport check_folder(const std::string& path);
+// The same of a folder already open.
+FolderReport check_folder(Folder& folder);
 
 }  // namespace cnfconv::check

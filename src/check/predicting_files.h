@@ -21,8 +21,9 @@ struct Unpredictable {
 
 // The file system a run of cnfconv sees in the folder, with nothing
 // changed: the old files are read from the folder, and the new file is
-// kept in memory, its create's outcome told from the folder.
-class PredictingFiles final : public FileSystem {
+// kept in memory, its create's outcome told from the folder.  cnfupgrade
+// makes the new file its own way on top of it (upgrade/run_files.h).
+class PredictingFiles : public FileSystem {
  public:
   explicit PredictingFiles(Folder& folder) : folder_(folder) {}
 

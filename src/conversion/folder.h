@@ -4,10 +4,15 @@
 // changing anything: nothing is created, written, truncated or renamed,
 // no FIFO or device is opened, and files are read where cnfconv reads
 // them, without their access time changing where the system allows it.
-// Each platform provides the folder; tests may provide their own.
+// Beside the looking, the few changes that replace a file as careful tools
+// do (cnfupgrade): a file made exclusively, written and synced, a second
+// name, a rename, a sync of the folder; each names one name of this
+// folder, follows no symbolic link and is made by the same rule as the
+// looking.  Each platform provides the folder; tests may provide their own.
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -118,6 +123,46 @@ struct OpenPrediction {
   FileKind kind = FileKind::kMissing;  // for kWaits and kUnknown
 };
 
+// The outcome of one change to a folder.
+struct Change {
+  enum class Failure : std::uint8_t {
+    kNone,
+    kExists,       // the name to be made is taken
+    kNoHardLinks,  // the file system gives a file one name only (FAT, many SMB shares)
+    kFailed,       // anything else: see `problem`
+  };
+  Failure failure = Failure::kNone;
+  std::string problem;  // why not, as the system says it ("Permission denied")
+  // What cnfconv's own file operation of the kind would give (a create for
+  // a made file, a write for a write, a sync or a close).
+  FailureCode failure_code = code::kNone;
+  [[nodiscard]] bool done() const { return failure == Failure::kNone; }
+};
+
+// A file the program made in the folder, open for writing.
+struct MadeFile {
+  FileHandle handle = -1;
+  FileId id;
+  Change change;
+};
+
+// One name of a folder, as its listing gives it.
+struct ListedName {
+  std::string name;
+  bool folder = false;  // a folder itself, not a symbolic link to one
+};
+
+// The names of a folder, one at a time, in the order the system lists them.
+class FolderListing {
+ public:
+  FolderListing() = default;
+  FolderListing(const FolderListing&) = delete;
+  FolderListing& operator=(const FolderListing&) = delete;
+  virtual ~FolderListing() = default;
+  // The next name ("." and ".." left out), or nothing at the end.
+  virtual std::optional<ListedName> next() = 0;
+};
+
 class Folder {
  public:
   Folder() = default;
@@ -137,6 +182,34 @@ class Folder {
                                                         const DistinctFiles& distinct) = 0;
   // The most bytes a file may grow to (the file size limit of the process).
   [[nodiscard]] virtual std::uint64_t size_limit() const = 0;
+
+  // The changes.  A platform without them refuses each (the defaults).
+  //
+  // Waits until no other program holds the folder's lock, and holds it
+  // until the folder goes.  Not every file system has locks.
+  virtual Change lock();
+  // Makes a new file: never an existing name, nor through a link.  It gets
+  // the mode and owner of the file `like` leads to, where the system allows.
+  virtual MadeFile make_file(std::string_view name, std::string_view like);
+  virtual TransferResult write_made(FileHandle file, std::span<const std::uint8_t> bytes);
+  // Puts the file's bytes on the medium.
+  virtual Change sync_made(FileHandle file);
+  virtual Change close_made(FileHandle file);
+  // Gives the file named `existing` (a symbolic link itself, not where it
+  // leads) the second name `name`, which must be free.
+  virtual Change link(std::string_view existing, std::string_view name);
+  // Renames `from` to `to` in one step, replacing a file named `to` only
+  // when `replace`; else kExists.
+  virtual Change rename(std::string_view from, std::string_view to, bool replace);
+  // Removes the name, only while it is still the file `id`.
+  virtual Change remove(std::string_view name, const FileId& id);
+  // Puts the folder's names on the medium.
+  virtual Change sync();
+
+  // The folder's names, or nothing when it cannot be listed.
+  virtual std::unique_ptr<FolderListing> list();
+  // A folder in this one, opened without following a symbolic link.
+  virtual std::unique_ptr<Folder> subfolder(std::string_view name);
 
  private:
   friend class ReadFile;

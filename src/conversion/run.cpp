@@ -33,13 +33,14 @@ FailureCode outcome(const TransferResult& result, std::size_t wanted, FailureCod
 // The records and the table's read buffer are fixed buffers in static
 // storage, as a run holds them from start to end: no heap, and no stack
 // frame larger than a few hundred bytes.  The old record's buffer holds
-// the record of whichever release the menu chose.
+// the record of whichever release the menu chose.  Each thread has its
+// own, so that runs in threads side by side (cnfupgrade -j) share none.
 struct RunBuffers {
   std::array<std::uint8_t, kMaxOldRecordSize> old_record;
   CnfRecord31a new_record;
   std::array<std::uint8_t, kTranslationBufferSize> table;
 };
-RunBuffers g_buffers;
+thread_local RunBuffers g_buffers;
 
 class ConversionRun {
  public:

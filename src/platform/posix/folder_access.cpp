@@ -120,6 +120,16 @@ void UniqueFd::reset(int fd) {
 
 FolderAccess::FolderAccess(const std::string& path) {
   dir_ = UniqueFd(::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  take_rule();
+}
+
+FolderAccess::FolderAccess(int parent, std::string_view name) {
+  const std::string path(name);
+  dir_ = UniqueFd(::openat(parent, path.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  take_rule();
+}
+
+void FolderAccess::take_rule() {
   struct stat st {};
   if (!dir_.ok() || ::fstat(dir_.get(), &st) != 0) {
     error_ = errno;

@@ -70,6 +70,9 @@ class FolderAccess {
  public:
   // The folder at `path`; "." is the current folder.
   explicit FolderAccess(const std::string& path);
+  // The folder `name` in the folder `parent`, where `name` is no symbolic
+  // link: a name swapped for a link to another folder is not followed.
+  FolderAccess(int parent, std::string_view name);
 
   [[nodiscard]] int error() const { return error_; }  // why it did not open; 0 when it did
   [[nodiscard]] int fd() const { return dir_.get(); }
@@ -81,6 +84,9 @@ class FolderAccess {
 
  private:
   friend class OwnerRights;
+
+  // Takes the rule from the folder now open as dir_.
+  void take_rule();
 
   UniqueFd dir_;
   int error_ = 0;

@@ -13,6 +13,8 @@ namespace cnfconv::platform {
 class PosixFolder final : public Folder {
  public:
   explicit PosixFolder(const std::string& path);
+  // The folder `name` in the folder open as `parent`, not through a link.
+  PosixFolder(int parent, std::string_view name);
 
   [[nodiscard]] const std::string& problem() const override { return problem_; }
   [[nodiscard]] NameFacts facts(std::string_view name) override;
@@ -21,14 +23,31 @@ class PosixFolder final : public Folder {
                                                 const DistinctFiles& distinct) override;
   [[nodiscard]] std::uint64_t size_limit() const override;
 
+  // The changes (posix_folder_changes.cpp).
+  Change lock() override;
+  MadeFile make_file(std::string_view name, std::string_view like) override;
+  TransferResult write_made(FileHandle file, std::span<const std::uint8_t> bytes) override;
+  Change sync_made(FileHandle file) override;
+  Change close_made(FileHandle file) override;
+  Change link(std::string_view existing, std::string_view name) override;
+  Change rename(std::string_view from, std::string_view to, bool replace) override;
+  Change remove(std::string_view name, const FileId& id) override;
+  Change sync() override;
+  std::unique_ptr<FolderListing> list() override;
+  std::unique_ptr<Folder> subfolder(std::string_view name) override;
+
  private:
   TransferResult read_some(FileHandle file, std::span<std::uint8_t> buffer) override;
   [[nodiscard]] std::uint64_t size_of(FileHandle file) const override;
   std::uint64_t skip_hole(FileHandle file) override;
   void close(FileHandle file) override;
 
+  // The folder opened for reading, for its lock, its sync and its listing.
+  int opened();
+
   FolderAccess access_;
   std::string problem_;
+  UniqueFd opened_;
 };
 
 }  // namespace cnfconv::platform

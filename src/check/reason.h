@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string>
+
+#include "check/folder_check.h"
+
+namespace cnfconv::check {
+
+// What cnfcheck can tell, in one phrase, of why the run with `key` does
+// not complete in the folder: the table's wrong entry as compilers tell an
+// error ("BRAXEL.XLT:133:1: '13O' is not a number"), a table that is
+// missing or cannot be read.  Empty when it can tell nothing more than
+// the run's own ending.
+std::string failure_reason(const FolderReport& report, char key);
+
+}  // namespace cnfconv::check

@@ -1,0 +1,411 @@
+// One folder's upgrade, step by step, as careful tools replace a file:
+//
+//   1. the new record is made by the real run into BRAXEL.$$$, a name
+//      never in use (made exclusively), written and synced;
+//   2. BRAXEL.CNF gets the second name BRAXEL.OLD (or, where the file
+//      system has no second names, a synced copy is renamed to it, never
+//      over an existing file);
+//   3. BRAXEL.$$$ is renamed over BRAXEL.CNF, in one step;
+//   4. the folder is synced.
+//
+// Killed anywhere, the folder holds the old record as BRAXEL.CNF, or the
+// new one with the old as BRAXEL.OLD; the next run picks up what this one
+// left (a BRAXEL.OLD that is BRAXEL.CNF, a BRAXEL.$$$).  Two runs in the
+// same folder take turns by the folder's lock.
+
+#include "upgrade/folder_upgrade.h"
+
+#include <algorithm>
+#include <span>
+#include <vector>
+
+#include "check/folder_check.h"
+#include "check/reason.h"
+#include "check/recording_console.h"
+#include "conversion/conversion_choice.h"
+#include "conversion/dialogue.h"
+#include "conversion/records.h"
+#include "conversion/run.h"
+#include "output/cat.h"
+#include "upgrade/run_files.h"
+
+namespace cnfconv::upgrade {
+namespace {
+
+constexpr std::size_t kNewRecordSize = std::tuple_size_v<CnfRecord31a>;
+
+const ConversionChoice* choice_by_size(std::uint64_t size) {
+  const auto* row =
+      std::find_if(kConversionChoices.begin(), kConversionChoices.end(),
+                   [size](const ConversionChoice& choice) { return choice.record_size == size; });
+  return row == kConversionChoices.end() ? nullptr : row;
+}
+
+std::string bytes_text(std::uint64_t n) {
+  return cat(std::to_string(n), n == 1 ? " byte" : " bytes");
+}
+
+// What a name that is no regular file leads to, in a few words.
+std::string kind_words(const NameFacts& facts) {
+  switch (facts.kind) {
+    case FileKind::kMissing:
+      return facts.link.empty() ? "missing" : "a symbolic link to nothing";
+    case FileKind::kDirectory:
+      return "a folder";
+    case FileKind::kFifo:
+      return "a FIFO";
+    case FileKind::kDevice:
+      return "a device";
+    case FileKind::kSocket:
+      return "a socket";
+    case FileKind::kUnreachable:
+      return cat("not followed: ", facts.problem);
+    case FileKind::kRegular:
+      break;
+  }
+  return bytes_text(facts.size);
+}
+
+std::string size_reason(std::string_view name, std::uint64_t size) {
+  return cat(name, " is ", bytes_text(size), ": neither release 2.x (1368) nor 3.x (2048)");
+}
+
+// The whole file, read as cnfcheck reads it; nothing when it cannot be,
+// or when it holds more than `most` bytes.
+std::optional<std::vector<std::uint8_t>> read_whole(Folder& folder, std::string_view name,
+                                                    std::size_t most) {
+  OpenPrediction opened = folder.open_read(name);
+  if (opened.way != OpenPrediction::Way::kOpened) {
+    return std::nullopt;
+  }
+  std::vector<std::uint8_t> bytes(most + 1);
+  std::size_t got = 0;
+  while (got < bytes.size()) {
+    const TransferResult part = opened.file.read_some(std::span(bytes).subspan(got));
+    if (part.failure != code::kNone) {
+      return std::nullopt;
+    }
+    if (part.count == 0) {
+      break;
+    }
+    got += part.count;
+  }
+  if (got > most) {
+    return std::nullopt;
+  }
+  bytes.resize(got);
+  return bytes;
+}
+
+bool same_bytes(Folder& folder, std::string_view a, std::string_view b, std::size_t size) {
+  const auto first = read_whole(folder, a, size);
+  const auto second = read_whole(folder, b, size);
+  return first && second && *first == *second;
+}
+
+class FolderJob {
+ public:
+  FolderJob(Folder& folder, const Task& task) : folder_(folder), task_(task) {}
+
+  FolderOutcome upgrade();
+  FolderOutcome undo();
+
+ private:
+  FolderOutcome skipped(std::string reason) {
+    outcome_.action = Action::kSkipped;
+    outcome_.reason = std::move(reason);
+    return outcome_;
+  }
+  FolderOutcome failed(std::string reason) {
+    outcome_.action = Action::kFailed;
+    outcome_.reason = std::move(reason);
+    return outcome_;
+  }
+  // Why BRAXEL.CNF cannot be read for the decision, or empty.
+  std::string unusable_cnf(const NameFacts& cnf);
+  // Removes a file an earlier run left; false (with the reason noted)
+  // when something else is in the way.
+  bool tidy(std::string_view name);
+  bool run(RunFiles& files, char key);
+  void remove_made(const RunFiles& files, std::string_view name);
+  // Gives the old record the name BRAXEL.OLD; empty, or why it could not.
+  std::string keep_old(const NameFacts& cnf, bool& exists);
+
+  Folder& folder_;
+  const Task& task_;
+  FolderOutcome outcome_;
+};
+
+std::string FolderJob::unusable_cnf(const NameFacts& cnf) {
+  const std::string name(text::kOldFileName);
+  if (cnf.kind == FileKind::kMissing && cnf.link.empty()) {
+    // On a system that tells the case of names apart, a lower-case name
+    // is another file, which cnfconv would not open either.
+    const NameFacts lower = folder_.facts("braxel.cnf");
+    return lower.kind == FileKind::kMissing || lower.id == cnf.id
+               ? cat("no ", name)
+               : cat("no ", name, " (there is a braxel.cnf: rename it to upper case)");
+  }
+  if (cnf.kind != FileKind::kRegular) {
+    return cat(name, " is ", kind_words(cnf));
+  }
+  return "";
+}
+
+bool FolderJob::tidy(std::string_view name) {
+  const NameFacts left = folder_.facts(name);
+  if (left.kind == FileKind::kMissing && left.link.empty()) {
+    return true;
+  }
+  if (left.kind != FileKind::kRegular || !left.link.empty()) {
+    outcome_.reason =
+        cat(name, " is in the way: ", kind_words(left), ", not a file cnfupgrade left");
+    return false;
+  }
+  if (task_.dry_run) {
+    return true;
+  }
+  const Change removed = folder_.remove(name, left.id);
+  if (!removed.done()) {
+    outcome_.reason = cat(name, ", left by an earlier run, cannot be removed: ", removed.problem);
+    return false;
+  }
+  return true;
+}
+
+// The conversion, in-process, with the key given at the menu; an old file
+// that is no regular file (a FIFO, a device) is not waited for.
+bool FolderJob::run(RunFiles& files, char key) {
+  outcome_.key = key;
+  check::RecordingConsole console(static_cast<std::uint8_t>(key));
+  check::RecordedReport report;
+  try {
+    outcome_.status = run_conversion(console, files, report);
+  } catch (const check::Unpredictable& unpredictable) {
+    outcome_.key = 0;
+    outcome_.action = Action::kSkipped;
+    outcome_.reason = cat(unpredictable.name, " is ",
+                          unpredictable.kind == FileKind::kFifo ? "a FIFO" : "no regular file",
+                          ": what the run would read depends on it");
+    return false;
+  }
+  outcome_.report = report.line();
+  while (!outcome_.report.empty() &&
+         (outcome_.report.back() == '\r' || outcome_.report.back() == '\n')) {
+    outcome_.report.pop_back();
+  }
+  if (*outcome_.status != status::kDone || !outcome_.report.empty()) {
+    outcome_.action = Action::kFailed;
+    outcome_.reason = files.problem();
+    return false;
+  }
+  return true;
+}
+
+void FolderJob::remove_made(const RunFiles& files, std::string_view name) {
+  if (files.made()) {
+    if (const Change removed = folder_.remove(name, *files.made()); !removed.done()) {
+      outcome_.reason +=
+          cat(outcome_.reason.empty() ? "" : "; ", name, " cannot be removed: ", removed.problem);
+    }
+  }
+}
+
+// A second name where the file system has them; else a copy, written and
+// synced before it gets its name, which it never takes from another file.
+std::string FolderJob::keep_old(const NameFacts& cnf, bool& exists) {
+  const Change linked = folder_.link(text::kOldFileName, kBackupName);
+  exists = linked.failure == Change::Failure::kExists;
+  if (linked.done() || linked.failure != Change::Failure::kNoHardLinks) {
+    return linked.done() ? "" : cat(kBackupName, " cannot be made: ", linked.problem);
+  }
+  const auto bytes = read_whole(folder_, text::kOldFileName, cnf.size);
+  if (!bytes || bytes->size() != cnf.size) {
+    return cat(kBackupName, " cannot be made: ", text::kOldFileName, " changed while it was read");
+  }
+  const MadeFile copy = folder_.make_file(kCopyName, text::kOldFileName);
+  if (!copy.change.done()) {
+    return cat(kCopyName, " cannot be made: ", copy.change.problem);
+  }
+  const TransferResult written = folder_.write_made(copy.handle, *bytes);
+  const Change synced = folder_.sync_made(copy.handle);
+  const Change closed = folder_.close_made(copy.handle);
+  std::string problem;
+  if (written.failure != code::kNone || written.count != bytes->size()) {
+    problem = cat(kCopyName, ": the write took ", std::to_string(written.count), " of ",
+                  std::to_string(bytes->size()), " bytes");
+  } else if (!synced.done()) {
+    problem = cat(kCopyName, " cannot be synced: ", synced.problem);
+  } else if (!closed.done()) {
+    problem = cat(kCopyName, " cannot be closed: ", closed.problem);
+  } else if (const Change named = folder_.rename(kCopyName, kBackupName, false); !named.done()) {
+    exists = named.failure == Change::Failure::kExists;
+    problem = cat(kBackupName, " cannot be made: ", named.problem);
+  } else {
+    return "";
+  }
+  if (const Change removed = folder_.remove(kCopyName, copy.id); !removed.done()) {
+    problem += cat("; ", kCopyName, " cannot be removed: ", removed.problem);
+  }
+  return problem;
+}
+
+FolderOutcome FolderJob::upgrade() {
+  const NameFacts cnf = folder_.facts(text::kOldFileName);
+  if (std::string why = unusable_cnf(cnf); !why.empty()) {
+    return skipped(std::move(why));
+  }
+  const NameFacts old = folder_.facts(kBackupName);
+  if (cnf.size == kNewRecordSize) {
+    outcome_.action = Action::kAlready;
+    outcome_.backup = old.kind == FileKind::kRegular;
+    // A run killed after its rename leaves nothing; one of another kind
+    // may have left its copy.
+    if (!tidy(kNewRecordName) || !tidy(kCopyName)) {
+      return failed(outcome_.reason);
+    }
+    return outcome_;
+  }
+  const ConversionChoice* choice = choice_by_size(cnf.size);
+  if (choice == nullptr) {
+    return skipped(size_reason(text::kOldFileName, cnf.size));
+  }
+  // A BRAXEL.OLD that is BRAXEL.CNF itself, or a copy of it, was made by a
+  // run that ended before its rename: this run goes on from there.
+  bool kept = false;
+  if (old.kind != FileKind::kMissing || !old.link.empty()) {
+    kept = old.kind == FileKind::kRegular && old.link.empty() &&
+           (old.id == cnf.id || (old.size == cnf.size &&
+                                 same_bytes(folder_, kBackupName, text::kOldFileName, cnf.size)));
+    if (!kept) {
+      return skipped(cat(kBackupName, " exists"));
+    }
+  }
+  if (!tidy(kNewRecordName) || !tidy(kCopyName)) {
+    return failed(outcome_.reason);
+  }
+  RunFiles files(folder_, text::kOldFileName, task_.dry_run ? "" : kNewRecordName);
+  if (task_.dry_run) {
+    if (const CreatePrediction made = folder_.predict_create(kNewRecordName, {});
+        made.way == CreatePrediction::Way::kRefused) {
+      outcome_.key = choice->key;
+      return failed(cat(kNewRecordName, " cannot be made: ", made.reason));
+    }
+  }
+  if (!run(files, choice->key)) {
+    remove_made(files, kNewRecordName);
+    if (outcome_.action == Action::kFailed) {
+      const std::string told = check::failure_reason(check::check_folder(folder_), choice->key);
+      outcome_.reason =
+          cat(told, !told.empty() && !outcome_.reason.empty() ? "; " : "", outcome_.reason);
+    }
+    return outcome_;
+  }
+  outcome_.action = Action::kUpgraded;
+  if (task_.dry_run) {
+    return outcome_;
+  }
+  if (!kept) {
+    bool exists = false;
+    if (std::string problem = keep_old(cnf, exists); !problem.empty()) {
+      remove_made(files, kNewRecordName);
+      return exists ? skipped(cat(kBackupName, " exists")) : failed(std::move(problem));
+    }
+  }
+  if (const Change renamed = folder_.rename(kNewRecordName, text::kOldFileName, true);
+      !renamed.done()) {
+    std::string problem = cat(text::kOldFileName, " cannot be replaced: ", renamed.problem);
+    remove_made(files, kNewRecordName);
+    if (!kept) {
+      // The second name made above goes too: the folder is as it was.
+      if (const Change removed = folder_.remove(kBackupName, cnf.id); !removed.done()) {
+        problem += cat("; ", kBackupName, " stays");
+      }
+    }
+    outcome_.reason = std::move(problem);
+    outcome_.action = Action::kFailed;
+    return outcome_;
+  }
+  outcome_.backup = true;
+  if (const Change synced = folder_.sync(); !synced.done()) {
+    return failed(cat("upgraded, but the folder cannot be synced: ", synced.problem));
+  }
+  return outcome_;
+}
+
+// Only where BRAXEL.CNF is still exactly what converting BRAXEL.OLD gives,
+// so that nothing made or changed since is lost.
+FolderOutcome FolderJob::undo() {
+  const NameFacts old = folder_.facts(kBackupName);
+  if (old.kind != FileKind::kRegular) {
+    return skipped(old.kind == FileKind::kMissing && old.link.empty()
+                       ? cat("no ", kBackupName)
+                       : cat(kBackupName, " is ", kind_words(old)));
+  }
+  const ConversionChoice* choice = choice_by_size(old.size);
+  if (choice == nullptr) {
+    return skipped(size_reason(kBackupName, old.size));
+  }
+  const NameFacts cnf = folder_.facts(text::kOldFileName);
+  if (std::string why = unusable_cnf(cnf); !why.empty()) {
+    return skipped(std::move(why));
+  }
+  if (cnf.size != kNewRecordSize) {
+    return skipped(cat(text::kOldFileName, " is no release 3.1a record: ", bytes_text(cnf.size)));
+  }
+  RunFiles files(folder_, kBackupName, "");
+  if (!run(files, choice->key)) {
+    const std::string ending = ending_text(outcome_);
+    outcome_.status.reset();
+    outcome_.report.clear();
+    return skipped(
+        cat(kBackupName, " does not convert: ", ending.empty() ? outcome_.reason : ending));
+  }
+  const auto now = read_whole(folder_, text::kOldFileName, kNewRecordSize);
+  if (!now || *now != files.bytes()) {
+    return skipped(cat(text::kOldFileName, " is not the record ", kBackupName, " converts to"));
+  }
+  outcome_.action = Action::kUndone;
+  if (task_.dry_run) {
+    return outcome_;
+  }
+  if (const Change renamed = folder_.rename(kBackupName, text::kOldFileName, true);
+      !renamed.done()) {
+    return failed(cat(kBackupName, " cannot be renamed: ", renamed.problem));
+  }
+  if (const Change synced = folder_.sync(); !synced.done()) {
+    return failed(cat("undone, but the folder cannot be synced: ", synced.problem));
+  }
+  return outcome_;
+}
+
+}  // namespace
+
+FolderOutcome upgrade_folder(Folder& folder, const Task& task) {
+  if (!folder.problem().empty()) {
+    return {Action::kUnreachable, 0, std::nullopt, "", folder.problem(), false};
+  }
+  if (!task.dry_run) {
+    // Without a lock (a file system that has none) the steps stay safe
+    // against everything but a second cnfupgrade in the same folder.
+    (void)folder.lock();
+  }
+  FolderJob job(folder, task);
+  return task.undo ? job.undo() : job.upgrade();
+}
+
+std::string ending_text(const FolderOutcome& outcome) {
+  if (!outcome.status) {
+    return "";
+  }
+  const std::string status = cat(" (status ", std::to_string(*outcome.status), ")");
+  if (!outcome.report.empty()) {
+    return cat(outcome.report, status);
+  }
+  if (*outcome.status == status::kTableNotOpened) {
+    return cat(text::kXltMissing, status);
+  }
+  return *outcome.status == status::kDone ? "" : cat("interrupted", status);
+}
+
+}  // namespace cnfconv::upgrade

@@ -1,0 +1,143 @@
+#include "upgrade/outcome_output.h"
+
+#include <algorithm>
+
+#include "check/folder_check.h"
+#include "conversion/conversion_choice.h"
+#include "output/cat.h"
+#include "output/json_text.h"
+#include "output/quote.h"
+
+namespace cnfconv::upgrade {
+namespace {
+
+constexpr std::string_view kNewRelease = "3.1a";
+
+std::string key_text(char key) { return std::string(1, key); }
+
+// "release 2.0 - 2.3 (key 1)"
+std::string release_text(char key) {
+  return cat("release ", check::releases_of(*choice_for(key)), " (key ", key_text(key), ")");
+}
+
+// What a folder came to, in words; in a dry run, what it would come to.
+std::string what_became(const FolderOutcome& outcome, const Task& task) {
+  const bool dry = task.dry_run;
+  const std::string ending = ending_text(outcome);
+  const std::string reason =
+      cat(ending, !ending.empty() && !outcome.reason.empty() ? "; " : "", outcome.reason);
+  switch (outcome.action) {
+    case Action::kUpgraded:
+      return dry ? cat("would be upgraded from ", release_text(outcome.key),
+                       "; the old record would be kept as BRAXEL.OLD")
+                 : cat("upgraded from ", release_text(outcome.key), "; the old record is ",
+                       kBackupName);
+    case Action::kAlready:
+      return cat("already release ", kNewRelease);
+    case Action::kSkipped:
+      return cat(dry ? "would be skipped: " : "skipped: ", reason);
+    case Action::kFailed:
+      return cat(dry ? "would fail: " : "failed: ", reason);
+    case Action::kUndone:
+      return dry ? cat("would be undone: ", kBackupName, " would be BRAXEL.CNF again")
+                 : cat("undone: ", kBackupName, " is BRAXEL.CNF again");
+    case Action::kUnreachable:
+      break;
+  }
+  return cat("cannot be looked at: ", reason);
+}
+
+std::string_view action_name(Action action) {
+  switch (action) {
+    case Action::kUpgraded:
+      return "upgraded";
+    case Action::kAlready:
+      return "already";
+    case Action::kSkipped:
+      return "skipped";
+    case Action::kFailed:
+      return "failed";
+    case Action::kUndone:
+      return "undone";
+    case Action::kUnreachable:
+      break;
+  }
+  return "unreachable";
+}
+
+}  // namespace
+
+std::string text_line(const std::string& folder, const FolderOutcome& outcome, const Task& task,
+                      bool utf8) {
+  return cat(quote_name(folder, utf8), ": ", what_became(outcome, task));
+}
+
+std::string json_line(const std::string& folder, const FolderOutcome& outcome, const Task& task) {
+  JsonObject object;
+  object.text("folder", folder);
+  if (valid_utf8(folder)) {
+    object.null("folder_base64");
+  } else {
+    object.text("folder_base64", base64(folder));
+  }
+  object.text("action", action_name(outcome.action)).boolean("dry_run", task.dry_run);
+  if (outcome.key != 0) {
+    std::string releases(check::releases_of(*choice_for(outcome.key)));
+    std::erase(releases, ' ');
+    object.text("key", key_text(outcome.key)).text("release", releases);
+  } else if (outcome.action == Action::kAlready || outcome.action == Action::kUndone) {
+    object.null("key").text("release", kNewRelease);
+  } else {
+    object.null("key").null("release");
+  }
+  if (outcome.status) {
+    object.number("status", static_cast<std::uint64_t>(*outcome.status));
+  } else {
+    object.null("status");
+  }
+  object.text_or_null("report", outcome.report).text_or_null("reason", outcome.reason);
+  if (outcome.backup) {
+    object.text("backup", kBackupName);
+  } else {
+    object.null("backup");
+  }
+  return object.done();
+}
+
+void Tally::add(Action action) {
+  switch (action) {
+    case Action::kUpgraded:
+      ++upgraded;
+      break;
+    case Action::kAlready:
+      ++already;
+      break;
+    case Action::kSkipped:
+      ++skipped;
+      break;
+    case Action::kUndone:
+      ++undone;
+      break;
+    case Action::kFailed:
+    case Action::kUnreachable:
+      ++failed;
+      break;
+  }
+}
+
+std::string summary_line(const Tally& tally, const Task& task) {
+  const std::size_t n = tally.total();
+  std::string out = cat(std::to_string(n), n == 1 ? " folder" : " folders",
+                        task.dry_run ? " (dry run: nothing changed)" : "", ": ");
+  const bool dry = task.dry_run;
+  if (task.undo) {
+    out += cat(std::to_string(tally.undone), dry ? " would be undone, " : " undone, ");
+  } else {
+    out += cat(std::to_string(tally.upgraded), dry ? " would be upgraded, " : " upgraded, ",
+               std::to_string(tally.already), " already, ");
+  }
+  return out + cat(std::to_string(tally.skipped), " skipped, ", std::to_string(tally.failed),
+                   dry ? " would fail" : " failed");
+}
+
+}  // namespace cnfconv::upgrade

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "upgrade/folder_upgrade.h"
+
+namespace cnfconv::upgrade {
+
+// One folder's line, for the user to read and for grep: the folder's name
+// (quoted as the GNU tools quote names wherever it holds anything but
+// plain characters; `utf8`: the terminal shows UTF-8), then what became of
+// it, with its reason:
+//   site7: upgraded from release 2.0 - 2.3 (key 1); the old record is BRAXEL.OLD
+//   site9: skipped: BRAXEL.OLD exists
+std::string text_line(const std::string& folder, const FolderOutcome& outcome, const Task& task,
+                      bool utf8);
+
+// The same as one JSON object on one line, without the line end; its
+// fields are described in cnfupgrade(1) and stay as they are.
+std::string json_line(const std::string& folder, const FolderOutcome& outcome, const Task& task);
+
+// How many folders came to each action, for the summary and the progress.
+struct Tally {
+  std::size_t upgraded = 0;
+  std::size_t already = 0;
+  std::size_t skipped = 0;
+  std::size_t failed = 0;
+  std::size_t undone = 0;
+  [[nodiscard]] std::size_t total() const { return upgraded + already + skipped + failed + undone; }
+  void add(Action action);
+};
+
+// "3 folders: 1 upgraded, 1 already, 1 skipped, 0 failed".
+std::string summary_line(const Tally& tally, const Task& task);
+
+}  // namespace cnfconv::upgrade

@@ -1,0 +1,78 @@
+#include "upgrade/run_files.h"
+
+#include "conversion/dialogue.h"
+#include "output/cat.h"
+
+namespace cnfconv::upgrade {
+
+RunFiles::RunFiles(Folder& folder, std::string_view old_name, std::string_view made)
+    : PredictingFiles(folder), folder_(folder), old_name_(old_name), made_name_(made) {}
+
+RunFiles::~RunFiles() {
+  if (made_ >= 0) {
+    (void)folder_.close_made(made_);
+  }
+}
+
+OpenResult RunFiles::open_read(std::string_view name) {
+  return PredictingFiles::open_read(name == text::kOldFileName ? std::string_view(old_name_)
+                                                               : name);
+}
+
+// The made file has a name of its own and is new, so it is no other name
+// of the files the run reads: `distinct` holds of it by itself.
+OpenResult RunFiles::create(std::string_view /*name*/, const DistinctFrom& /*distinct*/) {
+  if (made_name_.empty()) {
+    bytes_.clear();
+    return {kNewFile, code::kNone};
+  }
+  const MadeFile made = folder_.make_file(made_name_, text::kOldFileName);
+  if (!made.change.done()) {
+    problem_ = cat(made_name_, " cannot be made: ", made.change.problem);
+    return {-1, made.change.failure_code};
+  }
+  made_ = made.handle;
+  made_id_ = made.id;
+  return {kNewFile, code::kNone};
+}
+
+TransferResult RunFiles::write(FileHandle file, std::span<const std::uint8_t> bytes) {
+  if (file != kNewFile) {
+    return PredictingFiles::write(file, bytes);
+  }
+  if (made_name_.empty()) {
+    bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
+    return {bytes.size(), code::kNone, false};
+  }
+  const TransferResult result = folder_.write_made(made_, bytes);
+  if (result.failure != code::kNone || result.count < bytes.size()) {
+    problem_ = cat(made_name_, ": the write took ", std::to_string(result.count), " of ",
+                   std::to_string(bytes.size()), " bytes");
+  }
+  return result;
+}
+
+// The run closes the new file once it holds the whole record: its bytes
+// are put on the medium first, and a failure of either fails the close.
+FailureCode RunFiles::close(FileHandle file) {
+  if (file != kNewFile) {
+    return PredictingFiles::close(file);
+  }
+  if (made_ < 0) {
+    return code::kNone;
+  }
+  const Change synced = folder_.sync_made(made_);
+  const Change closed = folder_.close_made(made_);
+  made_ = -1;
+  if (!synced.done()) {
+    problem_ = cat(made_name_, " cannot be synced: ", synced.problem);
+    return synced.failure_code;
+  }
+  if (!closed.done()) {
+    problem_ = cat(made_name_, " cannot be closed: ", closed.problem);
+    return closed.failure_code;
+  }
+  return code::kNone;
+}
+
+}  // namespace cnfconv::upgrade

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "check/predicting_files.h"
+#include "conversion/folder.h"
+
+namespace cnfconv::upgrade {
+
+// The file system cnfupgrade's run of the conversion sees: the old files
+// are read from the folder as cnfcheck reads them (no FIFO or device is
+// opened; check::Unpredictable is thrown where one stands), and the new
+// record goes either to a file made exclusively in the folder under
+// another name, synced as it is closed, or to memory.
+class RunFiles final : public check::PredictingFiles {
+ public:
+  // `old_name`: the file read where the run reads BRAXEL.CNF.  `made`: the
+  // name of the file to make, or empty to keep the new record in memory.
+  RunFiles(Folder& folder, std::string_view old_name, std::string_view made);
+  RunFiles(const RunFiles&) = delete;
+  RunFiles& operator=(const RunFiles&) = delete;
+  // A run that ended before it closed the made file leaves it open.
+  ~RunFiles() override;
+
+  OpenResult open_read(std::string_view name) override;
+  OpenResult create(std::string_view name, const DistinctFrom& distinct) override;
+  TransferResult write(FileHandle file, std::span<const std::uint8_t> bytes) override;
+  FailureCode close(FileHandle file) override;
+
+  // The file made, once it was: removed by the caller unless it is used.
+  [[nodiscard]] const std::optional<FileId>& made() const { return made_id_; }
+  // The new record as written, when it went to memory.
+  [[nodiscard]] const std::vector<std::uint8_t>& bytes() const { return bytes_; }
+  // Why a step on the made file failed, as the system says it; empty if none.
+  [[nodiscard]] const std::string& problem() const { return problem_; }
+
+ private:
+  static constexpr FileHandle kNewFile = 1000;  // beyond the handles of the old files
+
+  Folder& folder_;
+  std::string old_name_;
+  std::string made_name_;
+  FileHandle made_ = -1;
+  std::optional<FileId> made_id_;
+  std::vector<std::uint8_t> bytes_;
+  std::string problem_;
+};
+
+}  // namespace cnfconv::upgrade
