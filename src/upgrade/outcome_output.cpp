@@ -13,7 +13,7 @@ namespace {
 
 constexpr std::string_view kNewRelease = "3.1a";
 
-std::string key_text(char key) { return std::string(1, key); }
+std::string key_text(char key) { return {key}; }
 
 // "release 2.0 - 2.3 (key 1)"
 std::string release_text(char key) {
