@@ -129,7 +129,8 @@ class FolderJob {
   bool run(RunFiles& files, char key);
   void remove_made(const RunFiles& files, std::string_view name);
   // Gives the old record the name BRAXEL.OLD; empty, or why it could not.
-  std::string keep_old(const NameFacts& cnf, bool& exists);
+  // `made`: the file that has the name now.
+  std::string keep_old(const NameFacts& cnf, bool& exists, FileId& made);
 
   Folder& folder_;
   const Task& task_;
@@ -213,7 +214,8 @@ void FolderJob::remove_made(const RunFiles& files, std::string_view name) {
 
 // A second name where the file system has them; else a copy, written and
 // synced before it gets its name, which it never takes from another file.
-std::string FolderJob::keep_old(const NameFacts& cnf, bool& exists) {
+std::string FolderJob::keep_old(const NameFacts& cnf, bool& exists, FileId& made) {
+  made = cnf.id;
   const Change linked = folder_.link(text::kOldFileName, kBackupName);
   exists = linked.failure == Change::Failure::kExists;
   if (linked.done() || linked.failure != Change::Failure::kNoHardLinks) {
@@ -242,6 +244,7 @@ std::string FolderJob::keep_old(const NameFacts& cnf, bool& exists) {
     exists = named.failure == Change::Failure::kExists;
     problem = cat(kBackupName, " cannot be made: ", named.problem);
   } else {
+    made = copy.id;
     return "";
   }
   if (const Change removed = folder_.remove(kCopyName, copy.id); !removed.done()) {
@@ -305,9 +308,10 @@ FolderOutcome FolderJob::upgrade() {
   if (task_.dry_run) {
     return outcome_;
   }
+  FileId backup;
   if (!kept) {
     bool exists = false;
-    if (std::string problem = keep_old(cnf, exists); !problem.empty()) {
+    if (std::string problem = keep_old(cnf, exists, backup); !problem.empty()) {
       remove_made(files, kNewRecordName);
       return exists ? skipped(cat(kBackupName, " exists")) : failed(std::move(problem));
     }
@@ -318,7 +322,7 @@ FolderOutcome FolderJob::upgrade() {
     remove_made(files, kNewRecordName);
     if (!kept) {
       // The second name made above goes too: the folder is as it was.
-      if (const Change removed = folder_.remove(kBackupName, cnf.id); !removed.done()) {
+      if (const Change removed = folder_.remove(kBackupName, backup); !removed.done()) {
         problem += cat("; ", kBackupName, " stays");
       }
     }
