@@ -287,16 +287,10 @@ FolderOutcome FolderJob::upgrade() {
   if (!tidy(kNewRecordName) || !tidy(kCopyName)) {
     return failed(outcome_.reason);
   }
-  RunFiles files(folder_, text::kOldFileName, task_.dry_run ? "" : kNewRecordName);
-  if (task_.dry_run) {
-    if (const CreatePrediction made = folder_.predict_create(kNewRecordName, {});
-        made.way == CreatePrediction::Way::kRefused) {
-      outcome_.key = choice->key;
-      return failed(cat(kNewRecordName, " cannot be made: ", made.reason));
-    }
-  }
-  if (!run(files, choice->key)) {
-    remove_made(files, kNewRecordName);
+  // The run in memory first: a folder whose run would not complete is
+  // told so with nothing made in it, so that a second run leaves it as
+  // the first did, down to its times.
+  if (RunFiles in_memory(folder_, text::kOldFileName, ""); !run(in_memory, choice->key)) {
     if (outcome_.action == Action::kFailed) {
       const std::string told = check::failure_reason(check::check_folder(folder_), choice->key);
       outcome_.reason =
@@ -304,10 +298,20 @@ FolderOutcome FolderJob::upgrade() {
     }
     return outcome_;
   }
-  outcome_.action = Action::kUpgraded;
   if (task_.dry_run) {
+    if (const CreatePrediction made = folder_.predict_create(kNewRecordName, {});
+        made.way == CreatePrediction::Way::kRefused) {
+      return failed(cat(kNewRecordName, " cannot be made: ", made.reason));
+    }
+    outcome_.action = Action::kUpgraded;
     return outcome_;
   }
+  RunFiles files(folder_, text::kOldFileName, kNewRecordName);
+  if (!run(files, choice->key)) {
+    remove_made(files, kNewRecordName);
+    return outcome_;
+  }
+  outcome_.action = Action::kUpgraded;
   FileId backup;
   if (!kept) {
     bool exists = false;

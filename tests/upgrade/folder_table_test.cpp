@@ -1,0 +1,340 @@
+// The built cnfupgrade on real folders of every state, all in one run:
+// what each folder holds afterwards, byte for byte, and what the program
+// says of it; a second run changes nothing; --undo gives the original
+// bytes back; --dry-run changes nothing, down to the times.
+
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "folder_snapshot.h"
+#include "json_value.h"
+#include "run_program.h"
+#include "scratch.h"
+
+namespace cnfconv::check::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kUpgrade = CNFUPGRADE_PROGRAM;
+const fs::path kSamples = CNFCONV_SAMPLES_DIR;
+constexpr uid_t kNobody = 65534;
+
+std::string bytes_of(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// Every file of the folder and its bytes.
+std::map<std::string, std::string> files_of(const fs::path& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    files[entry.path().filename().string()] =
+        entry.is_regular_file() ? bytes_of(entry.path()) : "<not a file>";
+  }
+  return files;
+}
+
+const std::string kOld23 = bytes_of(kSamples / "2.3/BRAXEL.CNF");
+const std::string kTable23 = bytes_of(kSamples / "2.3/BRAXEL.XLT");
+const std::string kNew23 = bytes_of(kSamples / "2.3/expected-NEW.CNF");
+const std::string kOld31 = bytes_of(kSamples / "3.1/BRAXEL.CNF");
+const std::string kNew31 = bytes_of(kSamples / "3.1/expected-NEW.CNF");
+
+std::string broken_table() {
+  std::istringstream lines(kTable23);
+  std::string out;
+  std::string line;
+  for (int n = 1; std::getline(lines, line); ++n) {
+    out += (n == 133 ? std::string("13O\r") : line) + "\n";
+  }
+  return out;
+}
+
+struct State {
+  std::string folder;  // its name, which may hold any byte
+  std::map<std::string, std::string> files;
+  std::string action;  // in the JSON
+  std::string reason;  // a part of it, or empty
+  // The files after the run; the same as before when empty.
+  std::map<std::string, std::string> after;
+};
+
+std::vector<State> states() {
+  const std::string table = kTable23;
+  return {
+      {"release-2.3",
+       {{"BRAXEL.CNF", kOld23}, {"BRAXEL.XLT", table}},
+       "upgraded",
+       "",
+       {{"BRAXEL.CNF", kNew23}, {"BRAXEL.OLD", kOld23}, {"BRAXEL.XLT", table}}},
+      {"release-3.1",
+       {{"BRAXEL.CNF", kOld31}},
+       "upgraded",
+       "",
+       {{"BRAXEL.CNF", kNew31}, {"BRAXEL.OLD", kOld31}}},
+      {"already 3.1a", {{"BRAXEL.CNF", kNew31}}, "already", "", {}},
+      {"broken-table",
+       {{"BRAXEL.CNF", kOld23}, {"BRAXEL.XLT", broken_table()}},
+       "failed",
+       "BRAXEL.XLT:133:1: '13O' is not a number",
+       {}},
+      {"missing-table", {{"BRAXEL.CNF", kOld23}}, "failed", "BRAXEL.XLT is missing", {}},
+      {"odd-size", {{"BRAXEL.CNF", kOld23.substr(0, 1000)}}, "skipped", "1000 bytes", {}},
+      {"old-present",
+       {{"BRAXEL.CNF", kOld31}, {"BRAXEL.OLD", "an old record of mine"}},
+       "skipped",
+       "BRAXEL.OLD exists",
+       {}},
+      {"new-cnf-of-its-own",
+       {{"BRAXEL.CNF", kOld31}, {"NEW.CNF", "data of its own"}},
+       "upgraded",
+       "",
+       {{"BRAXEL.CNF", kNew31}, {"BRAXEL.OLD", kOld31}, {"NEW.CNF", "data of its own"}}},
+      {"lower-case", {{"braxel.cnf", kOld31}}, "skipped", "braxel.cnf", {}},
+      {"with a blank",
+       {{"BRAXEL.CNF", kOld31}},
+       "upgraded",
+       "",
+       {{"BRAXEL.CNF", kNew31}, {"BRAXEL.OLD", kOld31}}},
+      {"with a\nnewline",
+       {{"BRAXEL.CNF", kOld23}, {"BRAXEL.XLT", table}},
+       "upgraded",
+       "",
+       {{"BRAXEL.CNF", kNew23}, {"BRAXEL.OLD", kOld23}, {"BRAXEL.XLT", table}}},
+      {"not-utf8-\xff\xfe",
+       {{"BRAXEL.CNF", kOld31}},
+       "upgraded",
+       "",
+       {{"BRAXEL.CNF", kNew31}, {"BRAXEL.OLD", kOld31}}},
+  };
+}
+
+// The JSON lines by folder name; every line must be JSON.
+std::map<std::string, JsonValue> by_folder(const std::string& out, const fs::path& base) {
+  std::map<std::string, JsonValue> lines;
+  std::istringstream in(out);
+  std::string line;
+  while (std::getline(in, line)) {
+    const std::optional<JsonValue> value = parse_json(line);
+    EXPECT_TRUE(value) << line;
+    if (!value) {
+      continue;
+    }
+    std::string name = (*value)["folder"].text();
+    if (!(*value)["folder_base64"].is_null()) {
+      name = "";  // not UTF-8: told by the base64 form (below)
+      const std::string coded = (*value)["folder_base64"].text();
+      std::string decoded;
+      std::uint32_t bits = 0;
+      int count = 0;
+      for (const char c : coded) {
+        const std::string digits =
+            "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        const std::size_t at = digits.find(c);
+        if (at == std::string::npos) {
+          break;
+        }
+        bits = (bits << 6U) | static_cast<std::uint32_t>(at);
+        count += 6;
+        if (count >= 8) {
+          count -= 8;
+          decoded += static_cast<char>((bits >> static_cast<unsigned>(count)) & 0xFFU);
+        }
+      }
+      name = decoded;
+    }
+    lines[fs::path(name).lexically_relative(base).string()] = *value;
+  }
+  return lines;
+}
+
+class FolderTable : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const State& state : states()) {
+      const fs::path folder = scratch_.path() / state.folder;
+      fs::create_directory(folder);
+      for (const auto& [name, bytes] : state.files) {
+        std::ofstream(folder / name, std::ios::binary) << bytes;
+      }
+      names_.push_back(folder.string());
+    }
+  }
+
+  Ran upgrade(const std::vector<std::string>& options) const {
+    std::vector<std::string> argv{kUpgrade};
+    argv.insert(argv.end(), options.begin(), options.end());
+    argv.emplace_back("--");
+    argv.insert(argv.end(), names_.begin(), names_.end());
+    return run_program(argv, {});
+  }
+
+  void expect_upgraded(const std::map<std::string, JsonValue>& lines) const {
+    for (const State& state : states()) {
+      SCOPED_TRACE(state.folder);
+      const fs::path folder = scratch_.path() / state.folder;
+      EXPECT_EQ(files_of(folder), state.after.empty() ? state.files : state.after);
+      ASSERT_TRUE(lines.contains(state.folder));
+      const JsonValue& line = lines.at(state.folder);
+      EXPECT_EQ(line["action"].text(), state.action);
+      EXPECT_NE(line["reason"].text().find(state.reason), std::string::npos)
+          << line["reason"].text();
+    }
+  }
+
+  Scratch scratch_;
+  std::vector<std::string> names_;
+};
+
+TEST_F(FolderTable, EveryStateThenASecondRunThatChangesNothing) {
+  const Ran first = upgrade({"--json", "-j", "4"});
+  EXPECT_EQ(first.status, 1) << first.err;
+  EXPECT_EQ(first.err, "");
+  expect_upgraded(by_folder(first.out, scratch_.path()));
+
+  const std::string before = snapshot(scratch_.path());
+  const Ran second = upgrade({"--json"});
+  EXPECT_EQ(second.status, 1) << second.err;
+  EXPECT_EQ(snapshot(scratch_.path()), before);
+  for (const auto& [folder, line] : by_folder(second.out, scratch_.path())) {
+    const std::string first_action = by_folder(first.out, scratch_.path())[folder]["action"].text();
+    EXPECT_EQ(line["action"].text(), first_action == "upgraded" ? "already" : first_action)
+        << folder;
+  }
+}
+
+TEST_F(FolderTable, UndoGivesBackTheOriginalBytes) {
+  ASSERT_EQ(upgrade({}).status, 1);
+  const Ran undone = upgrade({"--undo", "--json"});
+  EXPECT_EQ(undone.status, 1) << undone.err;
+  const std::map<std::string, JsonValue> lines = by_folder(undone.out, scratch_.path());
+  for (const State& state : states()) {
+    SCOPED_TRACE(state.folder);
+    EXPECT_EQ(files_of(scratch_.path() / state.folder), state.files);
+    EXPECT_EQ(lines.at(state.folder)["action"].text(),
+              state.action == "upgraded" ? "undone" : "skipped");
+  }
+}
+
+TEST_F(FolderTable, DryRunChangesNothingAndTellsWhatARunDoes) {
+  const std::string before = snapshot(scratch_.path());
+  const Ran dry = upgrade({"--dry-run", "--json"});
+  EXPECT_EQ(dry.status, 1) << dry.err;
+  EXPECT_EQ(snapshot(scratch_.path()), before);
+  const std::map<std::string, JsonValue> lines = by_folder(dry.out, scratch_.path());
+  for (const State& state : states()) {
+    SCOPED_TRACE(state.folder);
+    EXPECT_EQ(lines.at(state.folder)["action"].text(), state.action);
+    EXPECT_TRUE(lines.at(state.folder)["dry_run"].boolean());
+  }
+}
+
+// The text lines: one per folder in the order of the arguments, names
+// quoted as the GNU tools quote them, and the summary.
+TEST_F(FolderTable, TextLinesInTheOrderOfTheArguments) {
+  const Ran ran = upgrade({"-j", "8"});
+  std::vector<std::string> lines;
+  std::istringstream in(ran.out);
+  for (std::string line; std::getline(in, line);) {
+    lines.push_back(line);
+  }
+  ASSERT_EQ(lines.size(), states().size() + 1) << ran.out;
+  const std::vector<State> all = states();
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    EXPECT_NE(lines[i].find(fs::path(names_[i]).filename().string().substr(0, 4)),
+              std::string::npos)
+        << lines[i];
+    EXPECT_EQ(lines[i].find('\xff'), std::string::npos);
+  }
+  EXPECT_NE(lines[10].find("with a'$'\\n''newline'"), std::string::npos) << lines[10];
+  EXPECT_NE(lines[11].find("not-utf8-'$'\\377\\376'"), std::string::npos) << lines[11];
+  EXPECT_EQ(lines.back(), "12 folders: 6 upgraded, 1 already, 3 skipped, 2 failed");
+}
+
+// A folder the user running cnfupgrade cannot write: root takes the rights
+// of the folder's owner there, who cannot.
+TEST(FolderStates, ReadOnlyFolderFailsAndStaysAsItWas) {
+  Scratch scratch;
+  const Layout layout(scratch.path() / "read-only");
+  fs::create_directory(layout.folder());
+  layout.write("BRAXEL.CNF", kOld31);
+  std::optional<uid_t> user;
+  if (::geteuid() == 0) {
+    layout.own(kNobody);
+    user = std::nullopt;
+  }
+  layout.mode(".", 0555);
+  const std::string before = snapshot(layout.folder());
+  const Ran ran = run_program({kUpgrade, "--json", layout.folder().string()}, {});
+  EXPECT_EQ(ran.status, 1) << ran.err;
+  EXPECT_NE(ran.out.find("\"action\":\"failed\""), std::string::npos) << ran.out;
+  EXPECT_NE(ran.out.find("BRAXEL.$$$ cannot be made"), std::string::npos) << ran.out;
+  EXPECT_EQ(snapshot(layout.folder()), before);
+}
+
+// A file system without hard links: a small FAT image, mounted by the
+// kernel where the machine lets this test mount one, else through FUSE
+// (fusefat).
+TEST(FolderStates, FatWithoutHardLinksKeepsACopy) {
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "mounting a FAT image needs root";
+  }
+  if (::system("command -v mkfs.vfat >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "mkfs.vfat (dosfstools) is not installed";
+  }
+  Scratch scratch;
+  const fs::path image = scratch.path() / "fat.img";
+  const fs::path mount = scratch.path() / "mnt";
+  fs::create_directory(mount);
+  const std::string make = "truncate -s 2M '" + image.string() + "' && mkfs.vfat -n BRAXEL '" +
+                           image.string() + "' >/dev/null 2>&1";
+  ASSERT_EQ(::system(make.c_str()), 0);
+  const std::string kernel =
+      "mount -t vfat -o loop '" + image.string() + "' '" + mount.string() + "' 2>/dev/null";
+  const std::string fuse = "command -v fusefat >/dev/null && fusefat -o rw+ '" + image.string() +
+                           "' '" + mount.string() + "' >/dev/null 2>&1";
+  const bool by_kernel = ::system(kernel.c_str()) == 0;
+  if (!by_kernel && ::system(fuse.c_str()) != 0) {
+    GTEST_SKIP() << "no FAT mount here: the kernel has no vfat or no loop devices, "
+                    "and fusefat is not installed or FUSE is not allowed";
+  }
+  struct Unmount {
+    fs::path at;
+    bool by_kernel;
+    ~Unmount() {
+      if (by_kernel) {
+        ::umount2(at.c_str(), MNT_DETACH);
+      } else {
+        (void)::system(("fusermount -u '" + at.string() + "'").c_str());
+      }
+    }
+  } unmount{mount, by_kernel};
+  const fs::path folder = mount / "SITE";
+  fs::create_directory(folder);
+  std::ofstream(folder / "BRAXEL.CNF", std::ios::binary) << kOld31;
+  const Ran first = run_program({kUpgrade, folder.string()}, {});
+  EXPECT_EQ(first.status, 0) << first.out << first.err;
+  EXPECT_EQ(bytes_of(folder / "BRAXEL.CNF"), kNew31);
+  EXPECT_EQ(bytes_of(folder / "BRAXEL.OLD"), kOld31);
+  EXPECT_FALSE(fs::exists(folder / "BRAXEL.$$$"));
+  const Ran second = run_program({kUpgrade, folder.string()}, {});
+  EXPECT_NE(second.out.find("already release 3.1a"), std::string::npos) << second.out;
+  const Ran undone = run_program({kUpgrade, "--undo", folder.string()}, {});
+  EXPECT_EQ(undone.status, 0) << undone.out;
+  EXPECT_EQ(files_of(folder), (std::map<std::string, std::string>{{"BRAXEL.CNF", kOld31}}));
+}
+
+}  // namespace
+}  // namespace cnfconv::check::testing
