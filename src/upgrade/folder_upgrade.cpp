@@ -59,7 +59,7 @@ std::string kind_words(const NameFacts& facts) {
     case FileKind::kSocket:
       return "a socket";
     case FileKind::kUnreachable:
-      return cat("not followed: ", facts.problem);
+      return cat("cannot be followed: ", facts.problem);
     case FileKind::kRegular:
       break;
   }
