@@ -51,7 +51,9 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
   "one-key menu. The old files are only read, never changed.\n"
   "cnfcheck tells beforehand, changing nothing, which key a folder's\n"
   "BRAXEL.CNF calls for, where its BRAXEL.XLT is wrong and how the\n"
-  "conversion there would end.")
+  "conversion there would end. cnfupgrade does the whole job for many\n"
+  "folders: each record converted with the key its size calls for and\n"
+  "put in place in one step, the old one kept as BRAXEL.OLD.")
 # A native Debian package carries a changelog; this one names the release.
 if(NOT WIN32)
   find_program(GZIP_PROGRAM gzip)

@@ -33,7 +33,8 @@ echo "SOURCE_DATE_EPOCH=$SOURCE_DATE_EPOCH ($(date -u -d "@$SOURCE_DATE_EPOCH" +
 # test step of .ci/run has built already.
 build=$top/build
 [ -f "$build/CMakeCache.txt" ] || cmake --preset test >/dev/null
-cmake --build "$build" --target cnfconv cnfconv_list_codes cnfconv_man cnfcheck cnfcheck_man >/dev/null
+cmake --build "$build" --target cnfconv cnfconv_list_codes cnfconv_man cnfcheck cnfcheck_man \
+  cnfupgrade cnfupgrade_man >/dev/null
 
 echo "--- documentation tests"
 (cd "$build" && CNFCONV_DOCS_STRICT=1 ctest -L docs --output-on-failure)
@@ -64,6 +65,7 @@ tar -tzvf "$tgz"
 contents=$(dpkg-deb --contents "$deb")
 for path in ./usr/bin/cnfconv ./usr/share/man/man1/cnfconv.1.gz \
             ./usr/bin/cnfcheck ./usr/share/man/man1/cnfcheck.1.gz \
+            ./usr/bin/cnfupgrade ./usr/share/man/man1/cnfupgrade.1.gz \
             ./usr/share/doc/cnfconv/README.md ./usr/share/doc/cnfconv/copyright \
             ./usr/share/doc/cnfconv/changelog.gz ./usr/share/lintian/overrides/cnfconv \
             ./usr/share/cnfconv/cnfconv.html; do
@@ -78,6 +80,7 @@ done
 listing=$(tar -tzf "$tgz")
 top_folder=cnfconv-$version-Linux
 for path in bin/cnfconv share/man/man1/cnfconv.1.gz bin/cnfcheck share/man/man1/cnfcheck.1.gz \
+            bin/cnfupgrade share/man/man1/cnfupgrade.1.gz \
             share/doc/cnfconv/README.md share/doc/cnfconv/copyright share/cnfconv/cnfconv.html; do
   grep -qx "$top_folder/$path" <<<"$listing" || fail "$top_folder/$path missing from the .tar.gz"
 done
@@ -139,7 +142,7 @@ file "$root/usr/bin/cnfconv"
 # Hardening as Debian builds it.  Control-flow protection is not among
 # Debian 12's build flags, and the marker for it would need every object
 # linked in, the static C++ runtime's too, to carry it.
-for program in cnfconv cnfcheck; do
+for program in cnfconv cnfcheck cnfupgrade; do
   hardening-check --nocfprotection "$root/usr/bin/$program" || fail "hardening-check finds $program unhardened"
 done
 cmp -s "$root/usr/share/cnfconv/cnfconv.html" "$top/build-web/cnfconv.html" ||
@@ -175,9 +178,24 @@ grep -qx '3.1: converts with key 2' <<<"$report" || fail "cnfcheck: $report"
 "$root/usr/bin/cnfcheck" --version | head -1 | grep -qx "cnfcheck (cnfconv) $version" ||
   fail "cnfcheck --version does not give $version"
 echo "cnfcheck: samples 2.3 and 3.1 convert with keys 1 and 2, the folders unchanged"
+# The installed cnfupgrade on the same copies: both upgraded, the old
+# records kept; a second run changes nothing.
+upgraded=$(cd "$checked" && "$root/usr/bin/cnfupgrade" -- 2.3 3.1) || fail "cnfupgrade: $upgraded"
+for sample in 2.3 3.1; do
+  cmp -s "$checked/$sample/BRAXEL.CNF" "$top/samples/$sample/expected-NEW.CNF" ||
+    fail "cnfupgrade: $sample/BRAXEL.CNF is not the expected record"
+  cmp -s "$checked/$sample/BRAXEL.OLD" "$top/samples/$sample/BRAXEL.CNF" ||
+    fail "cnfupgrade: $sample/BRAXEL.OLD is not the old record"
+done
+again=$(cd "$checked" && "$root/usr/bin/cnfupgrade" -- 2.3 3.1) || fail "cnfupgrade again: $again"
+grep -qx '2 folders: 0 upgraded, 2 already, 0 skipped, 0 failed' <<<"$again" || fail "cnfupgrade again: $again"
+"$root/usr/bin/cnfupgrade" --version | head -1 | grep -qx "cnfupgrade (cnfconv) $version" ||
+  fail "cnfupgrade --version does not give $version"
+echo "cnfupgrade: samples 2.3 and 3.1 upgraded in place, the old records kept; a second run changes nothing"
 
 echo "--- the installed man pages"
-for page in "$root"/usr/share/man/man1/cnfconv.1.gz "$root"/usr/share/man/man1/cnfcheck.1.gz; do
+for page in "$root"/usr/share/man/man1/cnfconv.1.gz "$root"/usr/share/man/man1/cnfcheck.1.gz \
+            "$root"/usr/share/man/man1/cnfupgrade.1.gz; do
   warnings=$(zcat "$page" | groff -ww -z -man 2>&1)
   [ -z "$warnings" ] || fail "groff warns about $(basename "$page"): $warnings"
   lint=$(mandoc -T lint -W style "$page" 2>&1 || true)
