@@ -1,10 +1,10 @@
 # Packages made by `cpack` in a build tree: on Linux a Debian package and a
 # .tar.gz (one folder, cnfconv-VERSION-Linux/), from a Windows build a .zip
-# (one folder, cnfconv-VERSION-win64/) with bin/cnfconv.exe and
-# bin/cnfcheck.exe, the README, the notes for Windows and the licence; all
+# (one folder, cnfconv-VERSION-win64/) with bin/cnfconv.exe,
+# bin/cnfcheck.exe and bin/cnfupgrade.exe, the README, the notes for Windows and the licence; all
 # three with the web page cnfconv.html when CNFCONV_WEB_PAGE names it.  The
 # programs and their man pages are installed by their own folders (src/,
-# src/check/, man/).
+# src/check/, src/upgrade/, man/).
 #
 # With SOURCE_DATE_EPOCH set, cpack dates every file in the packages with it,
 # and nothing else in them depends on the day or the folder of the build, so

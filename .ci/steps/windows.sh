@@ -62,7 +62,7 @@ rm -rf "$fresh"
 
 step "zip package"
 # The .zip for Windows users: one folder named after the package, with
-# bin/cnfconv.exe and bin/cnfcheck.exe, the README, the notes for Windows,
+# bin/cnfconv.exe, bin/cnfcheck.exe and bin/cnfupgrade.exe, the README, the notes for Windows,
 # the licence and the web page, as the README says; the programs in it carry
 # their version, cnfcheck.exe tells that the sample converts, and
 # cnfconv.exe converts it.
@@ -81,7 +81,7 @@ ls -R "$unzipped"
 zip_fail() { echo "zip: $*" >&2; exit 1; }
 folder=$unzipped/cnfconv-$version-win64
 [ "$(ls "$unzipped")" = "cnfconv-$version-win64" ] || zip_fail "the top folder is not cnfconv-$version-win64/"
-for path in bin/cnfconv.exe bin/cnfcheck.exe README.md windows.md LICENSE cnfconv.html; do
+for path in bin/cnfconv.exe bin/cnfcheck.exe bin/cnfupgrade.exe README.md windows.md LICENSE cnfconv.html; do
   [ -f "$folder/$path" ] || zip_fail "$path missing"
 done
 cmp -s "$folder/cnfconv.html" build-web/cnfconv.html || zip_fail "cnfconv.html is not the page the web preset built"
@@ -102,6 +102,16 @@ grep -qx 'converts with key 2' <<<"$told" || zip_fail "cnfcheck.exe: $told"
 [ ! -e "$work/NEW.CNF" ] || zip_fail "cnfcheck.exe made NEW.CNF"
 (cd "$work" && printf 2 | wine "$exe" >/dev/null 2>&1)
 cmp "$work/NEW.CNF" samples/3.1/expected-NEW.CNF
+upgrade_exe=$folder/bin/cnfupgrade.exe
+resource=$(x86_64-w64-mingw32-windres -i "$upgrade_exe" -J coff -O rc)
+grep -q "VALUE \"ProductVersion\", \"$version\"" <<<"$resource" ||
+  zip_fail "the version resource of cnfupgrade.exe does not give $version: $resource"
+mkdir "$work/site"
+cp samples/3.1/BRAXEL.CNF "$work/site/"
+(cd "$work" && wine "$upgrade_exe" 's*' >/dev/null 2>&1) || zip_fail "cnfupgrade.exe: the sample is not upgraded"
+cmp "$work/site/BRAXEL.CNF" samples/3.1/expected-NEW.CNF
+cmp "$work/site/BRAXEL.OLD" samples/3.1/BRAXEL.CNF
 echo "zip: $(basename "$zip_file") holds cnfconv-$version-win64/ with bin/cnfconv.exe," \
-     "bin/cnfcheck.exe, README.md, windows.md, LICENSE and cnfconv.html; the programs are version $version," \
-     "cnfcheck.exe tells that the sample converts with key 2, and cnfconv.exe converts it"
+     "bin/cnfcheck.exe, bin/cnfupgrade.exe, README.md, windows.md, LICENSE and cnfconv.html; the programs" \
+     "are version $version, cnfcheck.exe tells that the sample converts with key 2, cnfconv.exe converts" \
+     "it, and cnfupgrade.exe upgrades it in place"

@@ -2,8 +2,6 @@
 // the real run with the key its size calls for, put in place of the old
 // record in one step, the old record kept as BRAXEL.OLD.
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -15,6 +13,7 @@
 
 #include "output/cat.h"
 #include "platform/program_output.h"
+#include "platform/upgrade_host.h"
 #include "upgrade/jobs.h"
 #include "upgrade/options.h"
 #include "upgrade/outcome_output.h"
@@ -66,16 +65,17 @@ constexpr std::string_view kVersion =
     "There is NO WARRANTY, to the extent permitted by law.\n";
 
 // Standard output, with its first error kept.  On a terminal each line is
-// shown as it comes; elsewhere the C library gathers the lines.
+// shown as it comes, as the characters it stands for; elsewhere the C
+// library gathers the bytes.
 class Output {
  public:
-  Output() : terminal_(::isatty(STDOUT_FILENO) == 1) {}
+  Output() : terminal_(cnfconv::platform::is_terminal(cnfconv::platform::Stream::kOutput)) {}
   void put(std::string_view text) {
-    if (error_ != 0) {
+    if (terminal_) {
+      cnfconv::platform::write_out(text);
       return;
     }
-    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() ||
-        (terminal_ && std::fflush(stdout) != 0)) {
+    if (error_ == 0 && std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) {
       error_ = errno != 0 ? errno : EIO;
     }
   }
@@ -94,11 +94,14 @@ class Output {
 
 // The line on a terminal's standard error that tells how far the work is,
 // shown once it has gone on for a second and while a second or more is
-// left; redrawn a few times a second, and cleared at the end.
+// left; redrawn a few times a second over itself (a carriage return, and
+// blanks over what is longer), and blanked at the end.
 class Progress {
  public:
   explicit Progress(std::optional<std::size_t> total)
-      : shown_(::isatty(STDERR_FILENO) == 1), total_(total), start_(Clock::now()) {}
+      : shown_(cnfconv::platform::is_terminal(cnfconv::platform::Stream::kError)),
+        total_(total),
+        start_(Clock::now()) {}
 
   void update(const Tally& tally, const Task& task) {
     if (!shown_) {
@@ -118,7 +121,7 @@ class Progress {
     drawn_ = now;
     const std::string count =
         total_ ? cat(std::to_string(done), " of ", std::to_string(*total_)) : std::to_string(done);
-    std::string line = cat("\r", count, " folders: ");
+    std::string line = cat(count, " folders: ");
     if (task.undo) {
       line += cat(std::to_string(tally.undone), " undone, ");
     } else {
@@ -126,14 +129,16 @@ class Progress {
                   " already, ");
     }
     line += cat(std::to_string(tally.skipped), " skipped, ", std::to_string(tally.failed),
-                " failed\033[K");
-    cnfconv::platform::write_error(line);
-    on_screen_ = true;
+                " failed");
+    const std::size_t width = line.size();
+    line.append(shown_width_ > width ? shown_width_ - width : 0, ' ');
+    cnfconv::platform::write_error(cat("\r", line));
+    shown_width_ = width;
   }
   void clear() {
-    if (on_screen_) {
-      cnfconv::platform::write_error("\r\033[K");
-      on_screen_ = false;
+    if (shown_width_ > 0) {
+      cnfconv::platform::write_error(cat("\r", std::string(shown_width_, ' '), "\r"));
+      shown_width_ = 0;
     }
   }
 
@@ -143,7 +148,7 @@ class Progress {
   std::optional<std::size_t> total_;
   Clock::time_point start_;
   Clock::time_point drawn_{};
-  bool on_screen_ = false;
+  std::size_t shown_width_ = 0;  // of the line on the screen; 0: none
 };
 
 }  // namespace
@@ -165,6 +170,7 @@ int main(int argc, char** argv) {
   if (options.folders.empty()) {
     options.folders.emplace_back(".");
   }
+  options.folders = cnfconv::platform::expand_folders(options.folders);
   const Task task{options.undo, options.dry_run};
   const unsigned jobs =
       options.jobs != 0 ? options.jobs : std::max(1U, std::thread::hardware_concurrency());
@@ -172,7 +178,8 @@ int main(int argc, char** argv) {
   Progress progress(walk.total());
   Tally tally;
   bool unreachable = false;
-  run_jobs(walk, task, jobs, [&](const std::string& name, const FolderOutcome& outcome) {
+  run_jobs(walk, task, jobs, [&](const std::string& path, const FolderOutcome& outcome) {
+    const std::string name = cnfconv::platform::display_name(path);
     tally.add(outcome.action);
     unreachable = unreachable || outcome.action == Action::kUnreachable;
     const bool told = outcome.action == Action::kSkipped || outcome.action == Action::kFailed ||

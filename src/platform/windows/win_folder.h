@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,33 @@ class WinFolder final : public Folder {
                                                 const DistinctFiles& distinct) override;
   [[nodiscard]] std::uint64_t size_limit() const override;
 
+  // The changes (win_folder_changes.cpp).
+  Change lock() override;
+  MadeFile make_file(std::string_view name, std::string_view like) override;
+  TransferResult write_made(FileHandle file, std::span<const std::uint8_t> bytes) override;
+  Change sync_made(FileHandle file) override;
+  Change close_made(FileHandle file) override;
+  Change link(std::string_view existing, std::string_view name) override;
+  Change rename(std::string_view from, std::string_view to, bool replace) override;
+  Change remove(std::string_view name, const FileId& id) override;
+  Change sync() override;
+  std::unique_ptr<FolderListing> list() override;
+  std::unique_ptr<Folder> subfolder(std::string_view name) override;
+
  private:
+  // The folder's lock, a named mutex of this session, held until the
+  // folder goes.
+  struct HeldLock {
+    HeldLock() = default;
+    HeldLock(const HeldLock&) = delete;
+    HeldLock& operator=(const HeldLock&) = delete;
+    ~HeldLock();
+    void* mutex = nullptr;
+  };
+
+  // Keeps an open handle among the folder's files.
+  FileHandle keep(void* handle);
+
   TransferResult read_some(FileHandle file, std::span<std::uint8_t> buffer) override;
   [[nodiscard]] std::uint64_t size_of(FileHandle file) const override;
   std::uint64_t skip_hole(FileHandle file) override;
@@ -36,6 +63,7 @@ class WinFolder final : public Folder {
   std::string prefix_;          // the folder's path with a separator behind it
   bool others_ = false;         // the folder belongs to another user
   std::vector<void*> handles_;  // the open files, by FileHandle; null where free
+  HeldLock lock_;
 };
 
 }  // namespace cnfconv::platform
