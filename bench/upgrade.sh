@@ -23,7 +23,9 @@ folders=${FOLDERS:-10000}
 reps=${REPS:-3}
 
 [ -x /usr/bin/time ] || { echo "needs /usr/bin/time (apt-get install time)" >&2; exit 1; }
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
+# A tree already configured (CI's test tree) is only built.
+[ -f "$build/CMakeCache.txt" ] ||
+  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$build" -j"$(nproc)" --target cnfconv cnfupgrade >/dev/null
 bin=$root/$build
 

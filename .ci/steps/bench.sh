@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
-.ci/need-packages cmake ninja-build g++ libbenchmark-dev
+.ci/need-packages cmake ninja-build g++ libbenchmark-dev time
 
 # The tree of the test preset, whose flags the benchmarks share: only the
 # benchmarks are new in it.
@@ -29,4 +29,6 @@ printf 2 >"$scratch/key"
   "$PWD/$build/cnfconv" -- cp BRAXEL.CNF NEW.CNF
 (cd "$scratch" && "$OLDPWD/$build/cnfconv" <key >/dev/null 2>&1)
 cmp samples/3.1/expected-NEW.CNF "$scratch/NEW.CNF"
+# cnfupgrade against the shell loop and cp -r + sync, once, on a small tree.
+FOLDERS=200 REPS=1 bash bench/upgrade.sh "$build"
 echo "bench: built and ran"
