@@ -128,8 +128,8 @@ class Progress {
       line += cat(std::to_string(tally.upgraded), " upgraded, ", std::to_string(tally.already),
                   " already, ");
     }
-    line += cat(std::to_string(tally.skipped), " skipped, ", std::to_string(tally.failed),
-                " failed");
+    line +=
+        cat(std::to_string(tally.skipped), " skipped, ", std::to_string(tally.failed), " failed");
     const std::size_t width = line.size();
     line.append(shown_width_ > width ? shown_width_ - width : 0, ' ');
     cnfconv::platform::write_error(cat("\r", line));

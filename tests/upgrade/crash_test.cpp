@@ -5,12 +5,12 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -21,8 +21,6 @@
 
 #include "run_program.h"
 #include "scratch.h"
-
-extern char** environ;
 
 namespace cnfconv::check::testing {
 namespace {
@@ -36,7 +34,7 @@ const fs::path kSamples = CNFCONV_SAMPLES_DIR;
 
 // Kills, in all; the folders of one set.
 constexpr int kKills = 1000;
-constexpr int kFolders = 12;
+constexpr std::size_t kFolders = 12;
 
 std::string bytes_of(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -55,12 +53,12 @@ const Release kRelease23{bytes_of(kSamples / "2.3/BRAXEL.CNF"),
 const Release kRelease31{bytes_of(kSamples / "3.1/BRAXEL.CNF"), "",
                          bytes_of(kSamples / "3.1/expected-NEW.CNF")};
 
-const Release& release_of(int folder) { return folder % 2 == 0 ? kRelease23 : kRelease31; }
+const Release& release_of(std::size_t folder) { return folder % 2 == 0 ? kRelease23 : kRelease31; }
 
 class Folders {
  public:
   explicit Folders(const fs::path& base) {
-    for (int i = 0; i < kFolders; ++i) {
+    for (std::size_t i = 0; i < kFolders; ++i) {
       std::string name = "site ";
       name += std::to_string(i);
       paths_.push_back(base / name);
@@ -69,7 +67,7 @@ class Folders {
   }
 
   void reset() const {
-    for (int i = 0; i < kFolders; ++i) {
+    for (std::size_t i = 0; i < kFolders; ++i) {
       fs::remove_all(paths_[i]);
       fs::create_directory(paths_[i]);
       std::ofstream(paths_[i] / "BRAXEL.CNF", std::ios::binary) << release_of(i).old;
@@ -86,7 +84,7 @@ class Folders {
     for (const fs::path& path : paths_) {
       left_ += fs::exists(path / "BRAXEL.$$$") ? 1 : 0;
     }
-    for (int i = 0; i < kFolders; ++i) {
+    for (std::size_t i = 0; i < kFolders; ++i) {
       const Release& r = release_of(i);
       const std::string cnf = bytes_of(paths_[i] / "BRAXEL.CNF");
       EXPECT_TRUE(cnf == r.old || cnf == r.converted) << paths_[i] << ": " << cnf.size();
@@ -124,6 +122,7 @@ class Folders {
 
 pid_t start(const std::vector<std::string>& argv) {
   std::vector<char*> args;
+  args.reserve(argv.size() + 1);
   for (const std::string& arg : argv) {
     args.push_back(const_cast<char*>(arg.c_str()));
   }
@@ -207,7 +206,7 @@ TEST(Crash, TwoRunsAtOnceAndCnfconvBeside) {
         ++upgraded;
       }
     }
-    EXPECT_EQ(upgraded, static_cast<std::size_t>(kFolders));
+    EXPECT_EQ(upgraded, kFolders);
   }
 }
 

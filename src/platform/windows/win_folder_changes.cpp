@@ -48,7 +48,8 @@ FileId id_of(HANDLE handle) {
   if (::GetFileInformationByHandle(handle, &info) == 0) {
     return {};
   }
-  return {info.dwVolumeSerialNumber, (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
+  return {info.dwVolumeSerialNumber,
+          (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
 }
 
 class WinListing final : public FolderListing {
