@@ -143,14 +143,18 @@ std::uint64_t PosixFileSystem::skip_zeros(FileHandle file) {
 
 // A full medium makes the write short; so does a write that moves nothing
 // without an error.
-TransferResult PosixFileSystem::write(FileHandle file, std::span<const std::uint8_t> bytes) {
-  const Written written = write_all(file, bytes.data(), bytes.size());
+TransferResult write_transfer(int fd, std::span<const std::uint8_t> bytes) {
+  const Written written = write_all(fd, bytes.data(), bytes.size());
   TransferResult result;
   result.count = written.count;
   if (written.error != 0 && !means_medium_full(written.error)) {
     result.failure = failure_code_for(written.error, FileOperation::kWrite);
   }
   return result;
+}
+
+TransferResult PosixFileSystem::write(FileHandle file, std::span<const std::uint8_t> bytes) {
+  return write_transfer(file, bytes);
 }
 
 // Linux releases the descriptor whatever close() reports, so it is never

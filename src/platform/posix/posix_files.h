@@ -34,4 +34,8 @@ class PosixFileSystem final : public FileSystem {
   std::array<Reads, 256> reads_{};  // by descriptor; beyond it, every file is a stream
 };
 
+// Writes the bytes at the descriptor's position as the run's write does:
+// a full medium makes it short, any other error fails it with its code.
+TransferResult write_transfer(int fd, std::span<const std::uint8_t> bytes);
+
 }  // namespace cnfconv::platform

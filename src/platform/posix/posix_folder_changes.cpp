@@ -16,8 +16,8 @@
 #include <string>
 
 #include "platform/posix/error_codes.h"
+#include "platform/posix/posix_files.h"
 #include "platform/posix/posix_folder.h"
-#include "platform/posix/write_all.h"
 
 namespace cnfconv::platform {
 namespace {
@@ -153,13 +153,7 @@ MadeFile PosixFolder::make_file(std::string_view name, std::string_view like) {
 }
 
 TransferResult PosixFolder::write_made(FileHandle file, std::span<const std::uint8_t> bytes) {
-  const Written written = write_all(file, bytes.data(), bytes.size());
-  TransferResult result;
-  result.count = written.count;
-  if (written.error != 0 && !means_medium_full(written.error)) {
-    result.failure = failure_code_for(written.error, FileOperation::kWrite);
-  }
-  return result;
+  return write_transfer(file, bytes);
 }
 
 Change PosixFolder::sync_made(FileHandle file) { return done_or(::fsync(file)); }
