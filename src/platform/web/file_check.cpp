@@ -18,9 +18,6 @@
 namespace cnfconv::platform {
 namespace {
 
-constexpr std::uint8_t kCr = 0x0D;
-constexpr std::uint8_t kLf = 0x0A;
-
 std::string bytes_text(std::size_t n) { return std::to_string(n) + (n == 1 ? " byte" : " bytes"); }
 
 // The bytes as their glyphs, as cnfcheck writes a text between quotes: the
@@ -43,19 +40,6 @@ std::string escaped_glyphs(std::span<const std::uint8_t> bytes) {
     } else {
       append_glyph_utf8(byte, out);
     }
-  }
-  return out;
-}
-
-// "2.0 to 2.3", from the menu line of the choice.
-std::string releases_of(const ConversionChoice& choice) {
-  constexpr std::string_view kVersion = "Version ";
-  const std::string_view line = choice.menu_line;
-  std::string_view rest = line.substr(std::min(line.size(), line.find(kVersion) + kVersion.size()));
-  rest = rest.substr(0, rest.find("  to"));
-  std::string out(rest);
-  if (const std::size_t dash = out.find(" - "); dash != std::string::npos) {
-    out.replace(dash, 3, " to ");
   }
   return out;
 }
@@ -86,7 +70,9 @@ std::string cnf_lines(const MemoryFile* cnf) {
   const std::size_t size = cnf->bytes().size();
   std::string out = name + ": " + bytes_text(size) + ": ";
   if (const char key = key_for_size(size); key != '\0') {
-    out += "a release " + releases_of(*choice_for(key)) + " record: press " + key + "\n";
+    const ConversionChoice& choice = *choice_for(key);
+    out += "a release " + std::string(choice.first) + " to " + std::string(choice.last) +
+           " record: press " + key + "\n";
   } else {
     std::string whole;
     std::string short_of;
@@ -128,30 +114,12 @@ class BytesSource final : public ByteSource {
   std::size_t at_ = 0;
 };
 
-// The line (from 1) of the byte at `offset`, lines ending at CR, CR LF or
-// a lone LF, as the reader takes them; and its column, in bytes from 1.
-std::pair<std::size_t, std::size_t> place_of(std::span<const std::uint8_t> text,
-                                             std::uint64_t token_offset) {
-  const auto offset = static_cast<std::size_t>(token_offset);
-  std::size_t line = 1;
-  std::size_t line_start = 0;
-  for (std::size_t i = 0; i < offset; ++i) {
-    if (text[i] == kCr || (text[i] == kLf && (i == 0 || text[i - 1] != kCr))) {
-      ++line;
-    }
-    if (text[i] == kCr || text[i] == kLf) {
-      line_start = i + 1;
-    }
-  }
-  return {line, offset - line_start + 1};
-}
-
-std::string entries_text(std::span<const std::uint8_t> text, std::span<const std::uint64_t> at) {
+std::string entries_text(std::span<const TextPlace> at) {
   if (at.empty()) {
     return "no entries";
   }
-  const auto first = std::to_string(place_of(text, at.front()).first);
-  const auto last = std::to_string(place_of(text, at.back()).first);
+  const auto first = std::to_string(at.front().line);
+  const auto last = std::to_string(at.back().line);
   return at.size() == 1
              ? "1 entry, from line " + first
              : std::to_string(at.size()) + " entries, from lines " + first + " to " + last;
@@ -169,16 +137,16 @@ std::string table_lines(const MemoryFile* xlt) {
   BytesSource source(xlt->bytes());
   std::vector<std::uint8_t> buffer(kTranslationBufferSize);
   TextReader reader(source, buffer);
-  std::array<std::uint64_t, kTranslateTableSize> offsets{};
-  reader.note_token_offsets(offsets);
+  std::array<TextPlace, kTranslateTableSize> places{};
+  reader.note_token_places(places);
   std::array<std::uint8_t, kTranslateTableSize> table{};
   const bool invalid = read_translation_table(reader, table) == code::kInvalidNumber;
-  const std::size_t tokens = std::min(reader.tokens(), offsets.size());
+  const std::size_t tokens = std::min(reader.tokens(), places.size());
   const std::size_t entries = invalid ? tokens - 1 : tokens;
   std::string out = name + ": " + bytes_text(xlt->bytes().size()) + ": " +
-                    entries_text(xlt->bytes(), std::span(offsets).first(entries));
+                    entries_text(std::span(places).first(entries));
   if (invalid) {
-    const auto [line, column] = place_of(xlt->bytes(), offsets[tokens - 1]);
+    const auto [line, column] = places[tokens - 1];
     const auto token = reader.invalid_token();
     out += ", then one that is not a number\n";
     out += name + ":" + std::to_string(line) + ":" + std::to_string(column) + ": '";
