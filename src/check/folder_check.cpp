@@ -51,14 +51,18 @@ KeyOutcome run_key(Folder& folder, char key) {
 // The version text each key would carry over, by the run's own step, from
 // the first bytes of a regular old file.
 void read_versions(Folder& folder, OldFile& cnf) {
+  OpenPrediction opened = folder.open_read(text::kOldFileName);
+  cnf.open_failure = opened.failure;
+  if (cnf.facts.kind != FileKind::kRegular) {
+    return;
+  }
   for (std::size_t i = 0; i < kConversionChoices.size(); ++i) {
     cnf.whole_record[i] = cnf.facts.size >= kConversionChoices[i].record_size;
     if (cnf.facts.size == kConversionChoices[i].record_size) {
       cnf.key = kConversionChoices[i].key;
     }
   }
-  OpenPrediction opened = folder.open_read(text::kOldFileName);
-  cnf.open_failure = opened.failure;
+  cnf.current = cnf.facts.size == kNewRecordSize;
   if (opened.way != OpenPrediction::Way::kOpened) {
     return;
   }
@@ -84,18 +88,6 @@ void read_versions(Folder& folder, OldFile& cnf) {
 
 }  // namespace
 
-std::string_view releases_of(const ConversionChoice& choice) {
-  constexpr std::string_view kVersion = "Version ";
-  constexpr std::string_view kTo = "  to";
-  const std::string_view line = choice.menu_line;
-  const std::size_t from = line.find(kVersion);
-  if (from == std::string_view::npos) {
-    return {};
-  }
-  const std::string_view rest = line.substr(from + kVersion.size());
-  return rest.substr(0, rest.find(kTo));
-}
-
 FolderReport check_folder(const std::string& path) {
   const std::unique_ptr<Folder> opened = open_folder(path);
   FolderReport report = check_folder(*opened);
@@ -110,9 +102,7 @@ FolderReport check_folder(Folder& folder) {
     return report;
   }
   report.cnf.facts = folder.facts(text::kOldFileName);
-  if (report.cnf.facts.kind == FileKind::kRegular) {
-    read_versions(folder, report.cnf);
-  }
+  read_versions(folder, report.cnf);
   report.xlt = folder.facts(text::kTableFileName);
   report.table = table_facts(folder, text::kTableFileName);
   report.new_cnf.facts = folder.facts(text::kNewFileName);
@@ -130,6 +120,18 @@ FolderReport check_folder(Folder& folder) {
   }
   for (std::size_t i = 0; i < kConversionChoices.size(); ++i) {
     report.keys[i] = run_key(folder, kConversionChoices[i].key);
+  }
+  for (const std::string_view name : {text::kOldFileName, text::kTableFileName}) {
+    if (folder.facts(name).kind != FileKind::kMissing) {
+      continue;
+    }
+    std::string lower(name);
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](char c) {
+      return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    });
+    if (const NameFacts there = folder.facts(lower); there.kind != FileKind::kMissing) {
+      report.other_case.push_back({name, lower});
+    }
   }
   if (report.cnf.key != 0) {
     const KeyOutcome& called_for = report.keys[key_index(report.cnf.key)];

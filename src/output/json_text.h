@@ -13,11 +13,8 @@ namespace cnfconv {
 // becomes U+FFFD.
 std::string json_string(std::string_view text);
 
-// Whether the bytes are valid UTF-8 throughout.
-bool valid_utf8(std::string_view text);
-
 // The bytes in base64 (RFC 4648, with padding): the lossless form of a
-// name that is not UTF-8.
+// name, which may hold bytes that are not UTF-8.
 std::string base64(std::string_view bytes);
 
 // One JSON object, field by field.

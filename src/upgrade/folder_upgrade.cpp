@@ -32,8 +32,6 @@
 namespace cnfconv::upgrade {
 namespace {
 
-constexpr std::size_t kNewRecordSize = std::tuple_size_v<CnfRecord31a>;
-
 const ConversionChoice* choice_by_size(std::uint64_t size) {
   const auto* row =
       std::find_if(kConversionChoices.begin(), kConversionChoices.end(),

@@ -1,7 +1,5 @@
 #include "upgrade/outcome_output.h"
 
-#include <algorithm>
-
 #include "check/folder_check.h"
 #include "conversion/conversion_choice.h"
 #include "output/cat.h"
@@ -11,13 +9,12 @@
 namespace cnfconv::upgrade {
 namespace {
 
-constexpr std::string_view kNewRelease = "3.1a";
-
 std::string key_text(char key) { return {key}; }
 
 // "release 2.0 - 2.3 (key 1)"
 std::string release_text(char key) {
-  return cat("release ", check::releases_of(*choice_for(key)), " (key ", key_text(key), ")");
+  const ConversionChoice& choice = *choice_for(key);
+  return cat("release ", choice.first, " - ", choice.last, " (key ", key_text(key), ")");
 }
 
 // What a folder came to, in words; in a dry run, what it would come to.
@@ -74,17 +71,11 @@ std::string text_line(const std::string& folder, const FolderOutcome& outcome, c
 
 std::string json_line(const std::string& folder, const FolderOutcome& outcome, const Task& task) {
   JsonObject object;
-  object.text("folder", folder);
-  if (valid_utf8(folder)) {
-    object.null("folder_base64");
-  } else {
-    object.text("folder_base64", base64(folder));
-  }
+  object.text("folder", folder).text("folder_base64", base64(folder));
   object.text("action", action_name(outcome.action)).boolean("dry_run", task.dry_run);
   if (outcome.key != 0) {
-    std::string releases(check::releases_of(*choice_for(outcome.key)));
-    std::erase(releases, ' ');
-    object.text("key", key_text(outcome.key)).text("release", releases);
+    const ConversionChoice& choice = *choice_for(outcome.key);
+    object.text("key", key_text(outcome.key)).text("release", cat(choice.first, "-", choice.last));
   } else if (outcome.action == Action::kAlready || outcome.action == Action::kUndone) {
     object.null("key").text("release", kNewRelease);
   } else {

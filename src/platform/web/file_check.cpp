@@ -44,19 +44,6 @@ std::string escaped_glyphs(std::span<const std::uint8_t> bytes) {
   return out;
 }
 
-// "2.0 to 2.3", from the menu line of the choice.
-std::string releases_of(const ConversionChoice& choice) {
-  constexpr std::string_view kVersion = "Version ";
-  const std::string_view line = choice.menu_line;
-  std::string_view rest = line.substr(std::min(line.size(), line.find(kVersion) + kVersion.size()));
-  rest = rest.substr(0, rest.find("  to"));
-  std::string out(rest);
-  if (const std::size_t dash = out.find(" - "); dash != std::string::npos) {
-    out.replace(dash, 3, " to ");
-  }
-  return out;
-}
-
 // "key 1", "keys 1 and 2".
 std::string keys_text(const std::string& keys) {
   std::string out = keys.size() == 1 ? "key " : "keys ";
@@ -83,7 +70,9 @@ std::string cnf_lines(const MemoryFile* cnf) {
   const std::size_t size = cnf->bytes().size();
   std::string out = name + ": " + bytes_text(size) + ": ";
   if (const char key = key_for_size(size); key != '\0') {
-    out += "a release " + releases_of(*choice_for(key)) + " record: press " + key + "\n";
+    const ConversionChoice& choice = *choice_for(key);
+    out += "a release " + std::string(choice.first) + " to " + std::string(choice.last) +
+           " record: press " + key + "\n";
   } else {
     std::string whole;
     std::string short_of;
