@@ -151,7 +151,7 @@ TEST(Crash, KilledAtRandomMomentsTheInvariantHoldsAndOneMoreRunFinishes) {
   // The kills are spread over [0, limit); the limit follows the machine's
   // load, shrinking when runs end before their kill and growing when they
   // do not, so that most kills land while a run is at work.
-  double limit = static_cast<double>(whole.count());
+  auto limit = static_cast<double>(whole.count());
   int killed_midway = 0;
   for (int run = 0; run < kKills && !::testing::Test::HasFailure(); ++run) {
     const pid_t pid = start(folders.argv({"-j", run % 2 == 0 ? "1" : "3"}));
