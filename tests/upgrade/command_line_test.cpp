@@ -2,6 +2,7 @@
 // its quiet and recursive forms, and a write error on standard output.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -120,6 +121,27 @@ TEST_F(Folders, RecursiveFindsEveryFolderAndFollowsNoLink) {
                          ": upgraded from release 2.0 - 2.3 (key 1); the old record is "
                          "BRAXEL.OLD\n1 folder: 1 upgraded, 0 already, 0 skipped, 0 failed\n");
   EXPECT_FALSE(fs::exists(good_ / "BRAXEL.OLD"));
+}
+
+// The new record keeps the old one's mode, and its owner where the system
+// lets the program give a file away (as root).
+TEST_F(Folders, TheNewRecordKeepsTheModeAndOwnerOfTheOld) {
+  good_.mode("BRAXEL.CNF", 0640);
+  const bool root = ::geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(::chown((good_ / "BRAXEL.CNF").c_str(), 65534, 65534), 0);
+  }
+  struct stat old_record {};
+  ASSERT_EQ(::stat((good_ / "BRAXEL.CNF").c_str(), &old_record), 0);
+  ASSERT_EQ(upgrade({"--", good_.folder().string()}).status, 0);
+  struct stat new_record {};
+  ASSERT_EQ(::stat((good_ / "BRAXEL.CNF").c_str(), &new_record), 0);
+  EXPECT_NE(new_record.st_ino, old_record.st_ino);
+  EXPECT_EQ(new_record.st_mode & 07777U, 0640U);
+  if (root) {
+    EXPECT_EQ(new_record.st_uid, 65534U);
+    EXPECT_EQ(new_record.st_gid, 65534U);
+  }
 }
 
 TEST_F(Folders, AWriteErrorOnStandardOutputIsToldAndFails) {
