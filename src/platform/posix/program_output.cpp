@@ -25,7 +25,8 @@ bool shows_utf8() {
   static const bool kUtf8 = [] {
     (void)std::setlocale(LC_CTYPE, "");
     const char* codeset = ::nl_langinfo(CODESET);
-    return codeset != nullptr && std::string_view(codeset) == "UTF-8";
+    return codeset != nullptr &&
+           (std::string_view(codeset) == "UTF-8" || std::string_view(codeset) == "utf8");
   }();
   return kUtf8;
 }
