@@ -484,6 +484,12 @@ std::vector<State> states() {
             })
           .then([](const Layout& f) { return append_only(f / "NEW.CNF"); })
           .on_a_read_only_mount(),
+      State("read-only mount, folder not writable",
+            [](const Layout& f) {
+              release_3(f);
+              f.mode(".", 0555);
+            })
+          .on_a_read_only_mount(),
       State("read-only mount, NEW.CNF there",
             [](const Layout& f) {
               release_3(f);
@@ -1143,6 +1149,14 @@ const std::vector<Text>& texts() {
          "BRAXEL.CNF: key 1 reads the version \"2.3\"",
          "BRAXEL.XLT: 1411 bytes: 256 entries, from lines 1 to 259",
          "NEW.CNF: immutable or append-only: the create fails with code 5",
+     },
+     {},
+     {}},
+    {"read-only mount, folder not writable",
+     {
+         "BRAXEL.CNF: 2048 bytes: a release 3.0 to 3.1 record: press 2",
+         "BRAXEL.XLT: missing; only key 1 reads it",
+         "NEW.CNF: on a read-only file system: the create fails with code 150",
      },
      {},
      {}},
