@@ -445,10 +445,9 @@ std::vector<State> states() {
           .waiting(true),
       {"NEW.CNF and BRAXEL.XLT links to one name in two folders",
        [](const Layout& f) {
-         release_2(f);
+         release_3(f);
          f.folder("a");
          f.folder("b");
-         fs::rename(f / "BRAXEL.XLT", f / "b" / "X");
          f.symlink("a/X", "NEW.CNF");
          f.symlink("b/X", "BRAXEL.XLT");
        }},
@@ -1088,9 +1087,8 @@ const std::vector<Text>& texts() {
      }},
     {"NEW.CNF and BRAXEL.XLT links to one name in two folders",
      {
-         "BRAXEL.CNF: 1368 bytes: a release 2.0 to 2.3 record: press 1",
-         "BRAXEL.CNF: key 1 reads the version \"2.3\"",
-         "BRAXEL.XLT: 1411 bytes (through a symbolic link to 'b/X'): 256 entries, from lines 1 to 259",
+         "BRAXEL.CNF: 2048 bytes: a release 3.0 to 3.1 record: press 2",
+         "BRAXEL.XLT: a symbolic link to the missing 'b/X'",
          "NEW.CNF: a symbolic link to the missing 'a/X': the run creates 'a/X'",
      },
      {},
