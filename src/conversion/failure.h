@@ -11,7 +11,9 @@ namespace cnfconv {
 // of four hexadecimal digits: the module, then the check's number in it.
 // The values are fixed, so a report means the same in every build.
 enum class CheckSite : std::uint32_t {
-  // The run.
+  // The run.  A check behind a line of the dialogue finds what the last
+  // file operation before it left pending, if anything; it is named after
+  // that operation where there is one, else after the line.
   kBanner = 0x0001'0001,
   kMenuSpacerAbove = 0x0001'0002,
   kMenuLine1 = 0x0001'0003,
@@ -23,8 +25,10 @@ enum class CheckSite : std::uint32_t {
   kSpacer1 = 0x0001'0009,
   kSpacer2 = 0x0001'000A,
   kOpeningCnf = 0x0001'000B,
-  kCreatingNew = 0x0001'000C,  // reports a failed open of BRAXEL.CNF
-  kOpeningXlt = 0x0001'000D,   // reports a failed create of NEW.CNF
+  kOldFileOpen = 0x0001'000C,    // behind "Creating NEW.CNF": the open of BRAXEL.CNF
+  kNewFileCreate = 0x0001'000D,  // behind "Opening BRAXEL.XLT": the create of NEW.CNF
+  // The read of the old record; for a choice without the table also the
+  // create of NEW.CNF, whose failure the read's own replaces.
   kOldRecordRead = 0x0001'000E,
   kMovingOldData = 0x0001'000F,
   kMovingVersion = 0x0001'0010,
@@ -32,9 +36,9 @@ enum class CheckSite : std::uint32_t {
   kMovingTable = 0x0001'0012,
   kCreatingOutputTable = 0x0001'0013,
   kNewRecordWrite = 0x0001'0014,
-  kCloseCnf = 0x0001'0015,
-  kCloseNew = 0x0001'0016,
-  kCloseXlt = 0x0001'0017,
+  kOldFileClose = 0x0001'0015,
+  kNewFileClose = 0x0001'0016,  // a write error that the system reports only at the close
+  kTableFileClose = 0x0001'0017,
   kDone = 0x0001'0018,
   kDoneSpacer = 0x0001'0019,
   kReminder = 0x0001'001A,

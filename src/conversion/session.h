@@ -23,7 +23,6 @@ class Session {
  public:
   Session(Console& console, ReportSink& report) : console_(console), report_(report) {}
 
-  [[nodiscard]] FailureCode pending() const { return pending_; }
   void set_pending(FailureCode failure) { pending_ = failure; }
 
   // Writes the text, unless a failure is pending, then acts on a break.

@@ -37,7 +37,10 @@ struct Assembled {
 Assembled assemble(const PendingSequence& pending, std::optional<std::uint8_t> input);
 
 // How long the next byte of a begun escape sequence may take before the
-// sequence is judged as it stands (a lone ESC is then the Esc key).
+// sequence is judged as it stands (a lone ESC is then the Esc key).  A
+// terminal sends the bytes of one key in one write, which a slow network
+// link may still part by some tens of milliseconds; a person who presses
+// Esc and then another key takes longer than 100 ms between the two.
 inline constexpr int kEscapeWaitMs = 100;
 
 // A keyboard of bytes between one key read and the next: the keys its
