@@ -175,7 +175,6 @@ void ConversionRun::close_files() {
 int run_conversion(Console& console, FileSystem& files, ReportSink& report) {
   try {
     console.prepare();
-    console.low_intensity();
     ConversionRun run(console, files, report);
     run.execute();
   } catch (const RunEnded& ended) {

@@ -6,7 +6,7 @@
 
 #include "conversion/console.h"
 #include "conversion/failure.h"
-#include "conversion/report_sink.h"
+#include "conversion/run.h"
 
 namespace cnfconv {
 

@@ -1,7 +1,12 @@
 #pragma once
 
+// What the programs write to standard output and standard error.  Each
+// platform folder provides the definitions.
+
 #include <string>
 #include <string_view>
+
+#include "conversion/run.h"
 
 namespace cnfconv::platform {
 
@@ -9,6 +14,16 @@ namespace cnfconv::platform {
 // console gets it as the characters it stands for.
 void write_out(std::string_view text);
 void write_error(std::string_view text);
+
+// Writes cnfconv's report line to standard output as it is, byte for
+// byte, all of it at once.
+void write_report(std::string_view line);
+
+// The run's standard output.
+class StdoutReport final : public ReportSink {
+ public:
+  void report(std::string_view line) override { write_report(line); }
+};
 
 // A name from the command line as UTF-8: on Windows the arguments come in
 // the system's code page.

@@ -61,8 +61,8 @@ void MemoryFileSystem::add_symlink(const std::string& name, const std::string& t
 
 void MemoryFileSystem::add_device(const std::string& name, Device device) {
   const NodeType type = device == Device::kNull    ? NodeType::kNull
-                    : device == Device::kZeros ? NodeType::kZeros
-                                               : NodeType::kStream;
+                        : device == Device::kZeros ? NodeType::kZeros
+                                                   : NodeType::kStream;
   names_[name] = Entry{add_node(node_of(type)), {}};
 }
 

@@ -19,10 +19,10 @@
 #include <vector>
 
 #include "conversion/run.h"
-#include "platform/windows/break_signal.h"
-#include "platform/windows/console_keyboard.h"
+#include "platform/windows/break_request.h"
 #include "platform/windows/console_modes.h"
-#include "platform/windows/console_screen.h"
+#include "platform/windows/keyboard.h"
+#include "platform/windows/screen.h"
 #include "platform/windows/win_console.h"
 #include "support/memory_files.h"
 #include "support/scripted_console.h"
@@ -143,7 +143,7 @@ TEST_F(WindowsConsole, TheStartingColourIsTheCellUnderTheCursor) {
   DWORD done = 0;
   ::FillConsoleOutputAttribute(out_, 0x9E, 1, COORD{3, 2}, &done);
   ConsoleScreen screen(out_);
-  screen.prepare();
+  screen.take_starting_colour();
   screen.write(bytes_of("A"));
   screen.low_intensity();
   screen.write(bytes_of("B"));
@@ -313,19 +313,20 @@ TEST_F(WindowsConsole, ARunQuitsAtTheMenuAndGivesTheConsoleBack) {
 }
 
 TEST_F(WindowsConsole, CtrlBreakIsABreakAndCtrlCIsNot) {
-  EXPECT_TRUE(BreakSignal::on_control(CTRL_C_EVENT));
-  EXPECT_FALSE(BreakSignal::requested());
-  EXPECT_EQ(::WaitForSingleObject(BreakSignal::wake_event(), 0), static_cast<DWORD>(WAIT_TIMEOUT));
-  EXPECT_TRUE(BreakSignal::on_control(CTRL_BREAK_EVENT));
-  EXPECT_TRUE(BreakSignal::requested());
-  EXPECT_EQ(::WaitForSingleObject(BreakSignal::wake_event(), 0), WAIT_OBJECT_0);
+  EXPECT_TRUE(break_request::on_control(CTRL_C_EVENT));
+  EXPECT_FALSE(break_request::requested());
+  EXPECT_EQ(::WaitForSingleObject(break_request::wake_event(), 0),
+            static_cast<DWORD>(WAIT_TIMEOUT));
+  EXPECT_TRUE(break_request::on_control(CTRL_BREAK_EVENT));
+  EXPECT_TRUE(break_request::requested());
+  EXPECT_EQ(::WaitForSingleObject(break_request::wake_event(), 0), WAIT_OBJECT_0);
 }
 
 TEST_F(WindowsConsole, ABreakWakesAWaitingKeyRead) {
   ConsoleKeyboard keyboard(in_);
   std::thread breaker([] {
     ::Sleep(100);
-    BreakSignal::on_control(CTRL_BREAK_EVENT);
+    break_request::on_control(CTRL_BREAK_EVENT);
   });
   EXPECT_EQ(keyboard.read_key(), std::nullopt);
   breaker.join();
@@ -336,7 +337,7 @@ TEST_F(WindowsConsole, ABreakAtTheMenuShowsCaretCBehindThePrompt) {
   testing::RecordingReport report;
   std::thread breaker([] {
     ::Sleep(200);
-    BreakSignal::on_control(CTRL_BREAK_EVENT);
+    break_request::on_control(CTRL_BREAK_EVENT);
   });
   {
     WinConsole console;
@@ -355,7 +356,7 @@ TEST_F(WindowsConsole, ABreakDuringTheReadShowsTheNextLineThenCaretC) {
   files.add_file("BRAXEL.CNF", testing::Bytes(2048, 0));
   files.on_call = [](const testing::MemoryFileSystem::Call& call) {
     if (call.op == testing::MemoryFileSystem::Op::kRead) {
-      BreakSignal::on_control(CTRL_BREAK_EVENT);
+      break_request::on_control(CTRL_BREAK_EVENT);
     }
   };
   testing::RecordingReport report;

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/posix/break_signals.h"
+#include "platform/posix/break_request.h"
 #include "platform/posix/error_codes.h"
 #include "platform/posix/write_all.h"
 
@@ -127,8 +127,8 @@ TransferResult PosixFileSystem::read_some(FileHandle file, std::span<std::uint8_
   TransferResult result;
   const bool waits = kind_of(file) != Kind::kRegular;
   for (;;) {
-    if (BreakSignals::requested_now() ||
-        (waits && BreakSignals::wait_readable(file, -1) == WaitResult::kBreak)) {
+    if (break_request::requested_now() ||
+        (waits && break_request::wait_readable(file, -1) == WaitResult::kBreak)) {
       result.broken = true;
       return result;
     }

@@ -1,6 +1,10 @@
 #include "platform/program_output.h"
 
+#include <unistd.h>
+
 #include <cstdio>
+
+#include "platform/posix/write_all.h"
 
 namespace cnfconv::platform {
 namespace {
@@ -14,6 +18,11 @@ void write_to(std::FILE* stream, std::string_view text) {
 
 void write_out(std::string_view text) { write_to(stdout, text); }
 void write_error(std::string_view text) { write_to(stderr, text); }
+
+// A standard output that is gone loses the line; the exit status still tells.
+void write_report(std::string_view line) {
+  (void)write_all(STDOUT_FILENO, line.data(), line.size());
+}
 
 // The bytes of a name are the name.
 std::string display_name(const std::string& name) { return name; }

@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include "platform/windows/write_all.h"
+
 namespace cnfconv::platform {
 namespace {
 
@@ -30,6 +32,11 @@ void write_to(std::FILE* stream, std::string_view text) {
 
 void write_out(std::string_view text) { write_to(stdout, text); }
 void write_error(std::string_view text) { write_to(stderr, text); }
+
+// A standard output that is gone loses the line; the exit status still tells.
+void write_report(std::string_view line) {
+  (void)write_all(::GetStdHandle(STD_OUTPUT_HANDLE), line.data(), line.size());
+}
 
 std::string display_name(const std::string& name) {
   const int size = static_cast<int>(name.size());
