@@ -24,15 +24,19 @@
 #include "platform/windows/keyboard.h"
 #include "platform/windows/screen.h"
 #include "platform/windows/win_console.h"
+#include "support/expected_run.h"
 #include "support/memory_files.h"
 #include "support/scripted_console.h"
 
 namespace cnfconv::platform {
 namespace {
 
-constexpr std::string_view kPrompt = "          Please choose :    ";
+using testing::kPrompt;
 
 std::vector<std::uint8_t> bytes_of(std::string_view text) { return {text.begin(), text.end()}; }
+
+// A line of the model as the console's characters: the lines are ASCII.
+std::wstring wide(std::string_view text) { return {text.begin(), text.end()}; }
 
 KEY_EVENT_RECORD key(bool down, WORD vk, WORD scan, wchar_t ch, DWORD state) {
   KEY_EVENT_RECORD k{};
@@ -297,7 +301,7 @@ TEST_F(WindowsConsole, ARunQuitsAtTheMenuAndGivesTheConsoleBack) {
     WinConsole console;
     EXPECT_EQ(run_conversion(console, files, report), 0);
   }
-  EXPECT_EQ(row(0), L"BRAXEL CNF Conversion Program");
+  EXPECT_EQ(row(0), wide(testing::kBanner));
   const std::wstring prompt(kPrompt.begin(), kPrompt.end());
   EXPECT_EQ(text_at(0, 6, static_cast<DWORD>(prompt.size() + 1)), prompt + L" ");
   EXPECT_EQ(static_cast<std::size_t>(cursor().X), prompt.size());
@@ -365,9 +369,9 @@ TEST_F(WindowsConsole, ABreakDuringTheReadShowsTheNextLineThenCaretC) {
     WinConsole console;
     EXPECT_EQ(run_conversion(console, files, report), 255);
   }
-  EXPECT_EQ(row(9), L"Opening BRAXEL.CNF");
-  EXPECT_EQ(row(10), L"Creating NEW.CNF");
-  EXPECT_EQ(row(11), L"Moving old data to NEW.CNF");
+  EXPECT_EQ(row(9), wide(testing::kOpeningCnf));
+  EXPECT_EQ(row(10), wide(testing::kCreatingNew));
+  EXPECT_EQ(row(11), wide(testing::kMovingOldData));
   EXPECT_EQ(row(12), L"^C");
   EXPECT_TRUE(files.exists("NEW.CNF"));
   EXPECT_TRUE(files.contents("NEW.CNF").empty());
