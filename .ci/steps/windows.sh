@@ -7,8 +7,9 @@ cd "$(dirname "$0")/../.."
 step() { printf '\n--- windows: %s\n' "$*"; }
 
 step "packages"
-# googletest: GoogleTest's sources, built with the cross compiler.
-.ci/need-packages cmake ninja-build g++-mingw-w64-x86-64 wine wine64 googletest
+# googletest: GoogleTest's sources, built with the cross compiler;
+# nlohmann-json3-dev: the JSON header, which the cross build takes alone.
+.ci/need-packages cmake ninja-build g++-mingw-w64-x86-64 wine wine64 googletest nlohmann-json3-dev
 
 WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/cnfconv-wine.XXXXXX")
 export WINEPREFIX

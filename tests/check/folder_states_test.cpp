@@ -9,11 +9,11 @@
 
 #include <functional>
 #include <iostream>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 #include "folder_snapshot.h"
-#include "json_value.h"
 #include "run_program.h"
 #include "scratch.h"
 
@@ -25,6 +25,11 @@ namespace fs = std::filesystem;
 const std::string kCheck = CNFCHECK_PROGRAM;
 const std::string kConvert = CNFCONV_PROGRAM;
 constexpr uid_t kNobody = 65534;
+
+// A string member's text; "" for null or anything else.
+std::string text_of(const nlohmann::json& value) {
+  return value.is_string() ? value.get<std::string>() : "";
+}
 
 // A table of 256 lines, entry k being k, with the line end given.
 std::string table(const std::string& line_end, std::size_t lines = 256) {
@@ -452,19 +457,20 @@ void check_state(const State& state, std::optional<uid_t> user) {
   EXPECT_EQ(snapshot(folder.folder()), before) << "cnfcheck changed the folder";
   ASSERT_TRUE(check.out.ends_with('\n'));
   ASSERT_EQ(check.out.find('\n'), check.out.size() - 1) << "one line per folder";
-  const std::optional<JsonValue> json = parse_json(check.out);
-  ASSERT_TRUE(json) << check.out;
-  EXPECT_EQ((*json)["converts"].boolean(), check.status == 0);
+  // Not const: a member that is missing reads as null.
+  nlohmann::json json = nlohmann::json::parse(check.out, nullptr, false);
+  ASSERT_TRUE(json.is_object()) << check.out;
+  EXPECT_EQ(json["converts"] == true, check.status == 0);
 
   for (const std::string key : {"1", "2"}) {
     SCOPED_TRACE("key " + key);
-    const JsonValue& told = (*json)["keys"][key];
-    if ((*json)["keys"][key]["end"].text() == "depends") {
+    nlohmann::json& told = json["keys"][key];
+    if (told["end"] == "depends") {
       EXPECT_TRUE(state.waits) << check.out;
       EXPECT_TRUE(told["status"].is_null());
       continue;
     }
-    EXPECT_FALSE(state.waits && key == (*json)["key"].text()) << check.out;
+    EXPECT_FALSE(state.waits && key == text_of(json["key"])) << check.out;
     const Scratch converted;
     const Layout copy(converted.path() / "folder");
     fs::create_directory(copy.folder());
@@ -478,15 +484,15 @@ void check_state(const State& state, std::optional<uid_t> user) {
     in_copy.input = key;
     const Ran run = run_program(command(state, copy.folder(), {kConvert}), in_copy);
     ASSERT_FALSE(run.timed_out);
-    EXPECT_EQ(run.status, static_cast<int>(told["status"].number())) << check.out;
+    EXPECT_EQ(told["status"], run.status) << check.out;
     std::string report = run.out;
     if (report.ends_with("\r\n")) {
       report.resize(report.size() - 2);
     }
-    EXPECT_EQ(report, told["report"].text());
+    EXPECT_EQ(report, text_of(told["report"]));
     EXPECT_EQ(told["report"].is_null(), run.out.empty());
-    EXPECT_EQ(last_screen_line(run.err), told["last_line"].text()) << run.err;
-    const std::string new_state = told["new_cnf"].text();
+    EXPECT_EQ(last_screen_line(run.err), text_of(told["last_line"])) << run.err;
+    const std::string new_state = text_of(told["new_cnf"]);
     const std::optional<std::uintmax_t> size = new_size(copy.folder());
     if (new_state == "untouched") {
       EXPECT_EQ(what_is(copy / "NEW.CNF"), new_before);
