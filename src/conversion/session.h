@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "conversion/console.h"
-#include "conversion/failure.h"
+#include "conversion/failure_code.h"
 #include "conversion/run.h"
 
 namespace cnfconv {
