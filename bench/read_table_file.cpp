@@ -40,7 +40,8 @@ class OneFile final : public FileSystem {
 
  private:
   std::string path_;
-  platform::PosixFileSystem files_;
+  platform::FolderAccess here_{"."};
+  platform::PosixFileSystem files_{here_};
 };
 
 class NoConsole final : public Console {
@@ -83,7 +84,8 @@ int program_reader(const char* path) {
 std::array<std::uint8_t, std::size_t{1} << 20> g_buffer;
 
 int sized_reader(const char* path, std::size_t size) {
-  platform::PosixFileSystem files;
+  const platform::FolderAccess here(".");
+  platform::PosixFileSystem files(here);
   const OpenResult opened = files.open_read(path);
   if (opened.failure != code::kNone || size == 0 || size > g_buffer.size()) {
     return 1;

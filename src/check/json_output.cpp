@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "check/quote.h"
 #include "check/screen.h"
 #include "conversion/records.h"
 
@@ -11,41 +12,6 @@ namespace cnfconv::check {
 namespace {
 
 constexpr std::string_view kNull = "null";
-
-// The length of the UTF-8 sequence that starts at text[at], or 0 if none
-// valid does.
-std::size_t utf8_length(std::string_view text, std::size_t at) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  const unsigned char lead = byte(at);
-  std::size_t length = 0;
-  unsigned min_second = 0x80;
-  unsigned max_second = 0xBF;
-  if (lead < 0x80) {
-    return 1;
-  }
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    min_second = lead == 0xE0 ? 0xA0 : 0x80;
-    max_second = lead == 0xED ? 0x9F : 0xBF;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    min_second = lead == 0xF0 ? 0x90 : 0x80;
-    max_second = lead == 0xF4 ? 0x8F : 0xBF;
-  } else {
-    return 0;
-  }
-  if (at + length > text.size() || byte(at + 1) < min_second || byte(at + 1) > max_second) {
-    return 0;
-  }
-  for (std::size_t i = 2; i < length; ++i) {
-    if (byte(at + i) < 0x80 || byte(at + i) > 0xBF) {
-      return 0;
-    }
-  }
-  return length;
-}
 
 // One JSON object, field by field.
 class Object {

@@ -90,7 +90,8 @@ int main(int argc, char** argv) {
     if (options.json) {
       write_out(json_report(report) + "\n");
     } else {
-      write_out(cat(first ? "" : "\n", text_report(report, named)));
+      write_out(
+          cat(first ? "" : "\n", text_report(report, named, cnfconv::platform::shows_utf8())));
       first = false;
     }
   }

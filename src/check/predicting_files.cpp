@@ -76,6 +76,11 @@ TransferResult PredictingFiles::read_some(FileHandle file, std::span<std::uint8_
   return slot->file.read_some(buffer);
 }
 
+std::uint64_t PredictingFiles::skip_zeros(FileHandle file) {
+  const Slot* slot = slot_of(file);
+  return slot != nullptr && slot->use == Use::kFile ? slot->file.skip_hole() : 0;
+}
+
 // The medium is taken to hold the record; the file size limit of this
 // process, which cnfconv's would share, is kept to.
 TransferResult PredictingFiles::write(FileHandle file, std::span<const std::uint8_t> bytes) {

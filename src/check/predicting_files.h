@@ -29,6 +29,7 @@ class PredictingFiles final : public FileSystem {
   OpenResult open_read(std::string_view name) override;
   OpenResult create(std::string_view name, const DistinctFrom& distinct) override;
   TransferResult read_some(FileHandle file, std::span<std::uint8_t> buffer) override;
+  std::uint64_t skip_zeros(FileHandle file) override;
   TransferResult write(FileHandle file, std::span<const std::uint8_t> bytes) override;
   FailureCode close(FileHandle file) override;
 

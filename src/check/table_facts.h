@@ -8,15 +8,9 @@
 
 #include "conversion/failure_code.h"
 #include "conversion/folder.h"
+#include "conversion/translation_table.h"
 
 namespace cnfconv::check {
-
-// A place in the text: lines end at CR, CR LF or a lone LF, as the reader
-// has them; the column counts bytes.  Both count from 1.
-struct TextPlace {
-  std::uint64_t line = 0;
-  std::uint64_t column = 0;
-};
 
 // What the translation table reader makes of the file.
 struct TableFacts {

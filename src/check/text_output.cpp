@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "check/cat.h"
+#include "check/quote.h"
 #include "check/screen.h"
 #include "conversion/dialogue.h"
 #include "conversion/records.h"
@@ -11,6 +12,7 @@
 namespace cnfconv::check {
 namespace {
 
+// A text the run showed, as glyphs: nothing in it acts on a terminal.
 std::string quoted(std::string_view text) { return cat("'", text, "'"); }
 
 std::string bytes_text(std::uint64_t n) {
@@ -26,11 +28,12 @@ std::span<const std::uint8_t> bytes_of(const std::string& text) {
 }
 
 // What a name leads to; for a regular file, its size.
-std::string kind_text(const NameFacts& facts) {
+std::string kind_text(const NameFacts& facts, bool utf8) {
   switch (facts.kind) {
     case FileKind::kMissing:
-      return facts.link.empty() ? "missing"
-                                : cat("a symbolic link to the missing ", quoted(facts.link));
+      return facts.link.empty()
+                 ? "missing"
+                 : cat("a symbolic link to the missing ", quote_name(facts.link, utf8, true));
     case FileKind::kDirectory:
       return "a folder, no file";
     case FileKind::kFifo:
@@ -47,11 +50,11 @@ std::string kind_text(const NameFacts& facts) {
   return bytes_text(facts.size);
 }
 
-std::string through_link(const NameFacts& facts) {
+std::string through_link(const NameFacts& facts, bool utf8) {
   if (facts.link.empty() || facts.kind == FileKind::kMissing) {
     return "";
   }
-  return cat(" (through a symbolic link to ", quoted(facts.link), ")");
+  return cat(" (through a symbolic link to ", quote_name(facts.link, utf8, true), ")");
 }
 
 // "keys 1 and 2", "key 1".
@@ -86,8 +89,8 @@ std::string meaning(const OldFile& cnf) {
   return cat(out, ", and it matches neither release");
 }
 
-std::string cnf_lines(const std::string& path, const OldFile& cnf) {
-  std::string out = cat(path, ": ", kind_text(cnf.facts), through_link(cnf.facts));
+std::string cnf_lines(const std::string& path, const OldFile& cnf, bool utf8) {
+  std::string out = cat(path, ": ", kind_text(cnf.facts, utf8), through_link(cnf.facts, utf8));
   if (cnf.facts.kind != FileKind::kRegular) {
     return out + "\n";
   }
@@ -118,18 +121,19 @@ std::string entries_text(const TableFacts& table) {
   return out;
 }
 
-std::string table_lines(const std::string& path, const NameFacts& xlt, const TableFacts& table) {
+std::string table_lines(const std::string& path, const NameFacts& xlt, const TableFacts& table,
+                        bool utf8) {
   if (xlt.kind == FileKind::kMissing && xlt.link.empty()) {
     return cat(path, ": missing; only key 1 reads it\n");
   }
   if (xlt.kind == FileKind::kRegular && table.open_failure != code::kNone) {
-    return cat(path, ": ", bytes_text(xlt.size), through_link(xlt),
+    return cat(path, ": ", bytes_text(xlt.size), through_link(xlt, utf8),
                ": cnfconv cannot open it (code ", std::to_string(table.open_failure), ")\n");
   }
   if (xlt.kind != FileKind::kRegular || !table.read) {
-    return cat(path, ": ", kind_text(xlt), through_link(xlt), "\n");
+    return cat(path, ": ", kind_text(xlt, utf8), through_link(xlt, utf8), "\n");
   }
-  std::string out = cat(path, ": ", bytes_text(xlt.size), through_link(xlt), ": ");
+  std::string out = cat(path, ": ", bytes_text(xlt.size), through_link(xlt, utf8), ": ");
   if (table.invalid) {
     out += cat(entries_text(table), ", then one that is not a number\n");
     return out + cat(path, ":", place_text(*table.invalid), ": '",
@@ -157,18 +161,18 @@ std::string table_lines(const std::string& path, const NameFacts& xlt, const Tab
   return out;
 }
 
-std::string new_file_line(const std::string& path, const NewFile& file) {
+std::string new_file_line(const std::string& path, const NewFile& file, bool utf8) {
   switch (file.create.way) {
     case CreatePrediction::Way::kCreates:
       return cat(path, ": absent: the run creates it\n");
     case CreatePrediction::Way::kCreatesThroughLink:
-      return cat(path, ": a symbolic link to the missing ", quoted(file.facts.link),
-                 ": the run creates ", quoted(file.create.target), "\n");
+      return cat(path, ": a symbolic link to the missing ", quote_name(file.facts.link, utf8, true),
+                 ": the run creates ", quote_name(file.create.target, utf8, true), "\n");
     case CreatePrediction::Way::kReplaces:
-      return cat(path, ": ", bytes_text(file.facts.size), through_link(file.facts),
+      return cat(path, ": ", bytes_text(file.facts.size), through_link(file.facts, utf8),
                  ": the run empties and replaces it\n");
     case CreatePrediction::Way::kRefused:
-      return cat(path, ": ", file.create.reason, through_link(file.facts),
+      return cat(path, ": ", file.create.reason, through_link(file.facts, utf8),
                  ": the create fails with code ", std::to_string(file.create.failure), "\n");
     case CreatePrediction::Way::kUnknown:
       break;
@@ -193,7 +197,9 @@ std::string ending(const KeyOutcome& key) {
     return cat("depends on where ", key.depends_on, " leads: the run creates it after ",
                quoted(key.last_line));
   }
-  const std::string_view what = key.depends_kind == FileKind::kFifo ? "the FIFO " : "the device ";
+  const std::string_view what = key.depends_kind == FileKind::kFifo     ? "the FIFO "
+                                : key.depends_kind == FileKind::kDevice ? "the device "
+                                                                        : "the file ";
   return cat("depends on what ", what, key.depends_on, " gives: the run ",
              key.depends_at_open ? "opens" : "reads", " it after ", quoted(key.last_line));
 }
@@ -220,16 +226,17 @@ std::string verdict(const FolderReport& report) {
 
 }  // namespace
 
-std::string text_report(const FolderReport& report, bool folder_named) {
+std::string text_report(const FolderReport& report, bool folder_named, bool utf8) {
   const std::string folder = folder_named ? report.folder : "";
   const std::string files = folder.empty() || folder.ends_with('/') ? folder : folder + "/";
-  const std::string lead = folder.empty() ? "" : folder + ": ";
+  const std::string lead = folder.empty() ? "" : cat(quote_name(folder, utf8), ": ");
   if (!report.problem.empty()) {
     return cat(lead, verdict(report), "\n");
   }
-  std::string out = cnf_lines(cat(files, text::kOldFileName), report.cnf);
-  out += table_lines(cat(files, text::kTableFileName), report.xlt, report.table);
-  out += new_file_line(cat(files, text::kNewFileName), report.new_cnf);
+  const auto path = [&](std::string_view name) { return quote_name(cat(files, name), utf8); };
+  std::string out = cnf_lines(path(text::kOldFileName), report.cnf, utf8);
+  out += table_lines(path(text::kTableFileName), report.xlt, report.table, utf8);
+  out += new_file_line(path(text::kNewFileName), report.new_cnf, utf8);
   for (std::size_t i = 0; i < report.keys.size(); ++i) {
     out += cat(lead, "key ", std::string(1, kConversionChoices[i].key), ": ",
                ending(report.keys[i]), "\n");

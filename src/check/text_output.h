@@ -10,7 +10,9 @@ namespace cnfconv::check {
 // grep: each line begins with the path of the file it is about, or with the
 // folder (nothing for the current folder when none was named).  A table's
 // invalid entry is told as compilers tell an error, so that editors jump to
-// it: "BRAXEL.XLT:LINE:COLUMN: 'TOKEN' is not a number".
-std::string text_report(const FolderReport& report, bool folder_named);
+// it: "BRAXEL.XLT:LINE:COLUMN: 'TOKEN' is not a number".  Names from the
+// folder (and the folder's own) are quoted where they hold anything but
+// plain characters (quote.h); `utf8` says the terminal shows UTF-8.
+std::string text_report(const FolderReport& report, bool folder_named, bool utf8);
 
 }  // namespace cnfconv::check

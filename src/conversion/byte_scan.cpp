@@ -22,8 +22,6 @@ namespace cnfconv::scan {
 namespace {
 
 constexpr std::uint8_t kSpace = 0x20;
-constexpr std::uint8_t kCr = 0x0D;
-constexpr std::uint8_t kLf = 0x0A;
 
 #ifdef CNFCONV_SCAN_SSE2
 using Vector = __m128i;

@@ -8,6 +8,15 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace cnfconv {
+
+// The bytes of the table text that end its content and its lines.
+inline constexpr std::uint8_t kEndOfFileMark = 0x1A;
+inline constexpr std::uint8_t kCr = 0x0D;
+inline constexpr std::uint8_t kLf = 0x0A;
+
+}  // namespace cnfconv
+
 namespace cnfconv::scan {
 
 // The first token character (above 0x20).

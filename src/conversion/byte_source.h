@@ -20,6 +20,10 @@ class ByteSource {
   // Reads up to buffer.size() bytes; a count of 0 without failure is the
   // end, and so is a read cut short by a break request.
   virtual TransferResult read(std::span<std::uint8_t> buffer) = 0;
+  // Moves past bytes at the current position that are known to read as
+  // zeros, without reading them (a hole of a sparse file), and gives how
+  // many; a source that knows of none gives 0.
+  virtual std::uint64_t skip_zeros() { return 0; }
 };
 
 // The bytes of an open file.
@@ -29,6 +33,7 @@ class FileByteSource final : public ByteSource {
   TransferResult read(std::span<std::uint8_t> buffer) override {
     return files_.read_some(file_, buffer);
   }
+  std::uint64_t skip_zeros() override { return files_.skip_zeros(file_); }
 
  private:
   FileSystem& files_;

@@ -57,6 +57,10 @@ class FileSystem {
   // Reads what one transfer gives at the current position, at least one
   // byte unless the file has ended: it waits only while nothing has come.
   virtual TransferResult read_some(FileHandle file, std::span<std::uint8_t> buffer) = 0;
+  // Moves past bytes at the current position that are known to read as
+  // zeros, without reading them (a hole of a sparse file), and gives how
+  // many; 0 where the system tells of none.
+  virtual std::uint64_t skip_zeros(FileHandle /*file*/) { return 0; }
   // Writes the bytes at the current position.
   virtual TransferResult write(FileHandle file, std::span<const std::uint8_t> bytes) = 0;
   // Releases the file.  Gives the failure of a write that the system

@@ -93,6 +93,9 @@ class ReadFile {
   TransferResult read_some(std::span<std::uint8_t> buffer) const;
   // The file's length in bytes.
   [[nodiscard]] std::uint64_t size() const;
+  // Moves past a hole of a sparse file at the current position, which
+  // reads as zeros, and gives its length; 0 where there is none.
+  [[nodiscard]] std::uint64_t skip_hole() const;
   void close();
 
  private:
@@ -139,6 +142,7 @@ class Folder {
   friend class ReadFile;
   virtual TransferResult read_some(FileHandle file, std::span<std::uint8_t> buffer) = 0;
   [[nodiscard]] virtual std::uint64_t size_of(FileHandle file) const = 0;
+  virtual std::uint64_t skip_hole(FileHandle file) = 0;
   virtual void close(FileHandle file) = 0;
 };
 
@@ -148,6 +152,10 @@ inline TransferResult ReadFile::read_some(std::span<std::uint8_t> buffer) const 
 
 inline std::uint64_t ReadFile::size() const {
   return folder_ != nullptr ? folder_->size_of(handle_) : 0;
+}
+
+inline std::uint64_t ReadFile::skip_hole() const {
+  return folder_ != nullptr ? folder_->skip_hole(handle_) : 0;
 }
 
 inline void ReadFile::close() {

@@ -9,9 +9,6 @@
 namespace cnfconv {
 namespace {
 
-constexpr std::uint8_t kEndOfFileMark = 0x1A;
-constexpr std::uint8_t kCr = 0x0D;
-constexpr std::uint8_t kLf = 0x0A;
 constexpr std::uint64_t kMaxDecimal = 2147483647;
 
 int hex_digit(std::uint8_t c) {
@@ -72,13 +69,47 @@ std::optional<std::int32_t> parse_text_number(std::span<const std::uint8_t> toke
 TextReader::TextReader(ByteSource& source, std::span<std::uint8_t> buffer)
     : source_(source), buffer_(buffer) {}
 
+void TextReader::count_lines_to(std::size_t end) {
+  for (std::size_t i = counted_; i < end; ++i) {
+    const std::uint8_t byte = buffer_[i];
+    if (byte == kCr || (byte == kLf && !after_cr_)) {
+      ++line_;
+    }
+    if (byte == kCr || byte == kLf) {
+      line_start_ = base_ + i + 1;
+    }
+    after_cr_ = byte == kCr;
+  }
+  counted_ = std::max(counted_, end);
+}
+
+std::optional<TextPlace> TextReader::mark_place() {
+  if (!mark_offset_ || token_places_.empty()) {
+    return std::nullopt;
+  }
+  count_lines_to(len_);
+  return TextPlace{line_, *mark_offset_ - line_start_ + 1};
+}
+
 bool TextReader::fill() {
+  skipped_ = false;
   if (ended_) {
     return false;
+  }
+  if (!token_places_.empty()) {
+    count_lines_to(len_);
   }
   base_ += len_;
   pos_ = 0;
   len_ = 0;
+  counted_ = 0;
+  // Zeros are blanks and no line ends: passing over them changes nothing
+  // but where the later bytes stand.
+  if (const std::uint64_t zeros = source_.skip_zeros(); zeros > 0) {
+    base_ += zeros;
+    skipped_ = true;
+    after_cr_ = false;
+  }
   if (deferred_failure_ != code::kNone) {
     failure_ = deferred_failure_;
     ended_ = true;
@@ -105,6 +136,7 @@ bool TextReader::fill() {
   // Nothing behind the end-of-file mark is content: cut the buffer there.
   if (const void* mark = std::memchr(buffer_.data(), kEndOfFileMark, len_); mark != nullptr) {
     len_ = static_cast<std::size_t>(static_cast<const std::uint8_t*>(mark) - buffer_.data());
+    mark_offset_ = base_ + len_;
     deferred_failure_ = code::kNone;
     ended_ = true;
   }
@@ -121,8 +153,9 @@ std::int32_t TextReader::read_text_number() {
     }
     pos_ = scan::find_token_char(buffer_.data(), pos_, len_);
   } while (pos_ == len_);
-  if (tokens_ < token_offsets_.size()) {
-    token_offsets_[tokens_] = base_ + pos_;
+  if (tokens_ < token_places_.size()) {
+    count_lines_to(pos_);
+    token_places_[tokens_] = {line_, base_ + pos_ - line_start_ + 1};
   }
   ++tokens_;
 
@@ -134,7 +167,7 @@ std::int32_t TextReader::read_text_number() {
     std::copy_n(buffer_.begin() + static_cast<std::ptrdiff_t>(pos_), take, token.begin() + kept);
     kept += take;
     pos_ = stop;
-    if (pos_ < len_ || !fill()) {
+    if (pos_ < len_ || !fill() || skipped_) {  // zeros passed over end the token
       break;
     }
   }

@@ -27,6 +27,14 @@ inline constexpr std::size_t kMaxTokenChars = 32;
 // invalid token.
 std::optional<std::int32_t> parse_text_number(std::span<const std::uint8_t> token);
 
+// A place in the text: lines end at CR, CR LF or a lone LF, as the reader
+// has them; the column counts bytes.  Both count from 1.
+struct TextPlace {
+  std::uint64_t line = 0;
+  std::uint64_t column = 0;
+  bool operator==(const TextPlace&) const = default;
+};
+
 // Reads numbers and skips lines of the translation table text, front to
 // back through a caller's buffer.  The content ends at the first 0x1A or
 // at the physical end; a read failure is kept and ends the content too.
@@ -45,10 +53,13 @@ class TextReader {
   [[nodiscard]] FailureCode failure() const { return failure_; }
 
   // Where the text's tokens stand, for a caller that points at them
-  // (cnfcheck); none of this changes what is read.  The byte offset from
-  // the start of the text of each token read is noted in `offsets`, in
-  // order, as far as it reaches.
-  void note_token_offsets(std::span<std::uint64_t> offsets) { token_offsets_ = offsets; }
+  // (cnfcheck); none of this changes what is read.  The place of each
+  // token read is noted in `places`, in order, as far as it reaches.
+  void note_token_places(std::span<TextPlace> places) { token_places_ = places; }
+  // The end-of-file mark that ended the content, if one did: its offset
+  // from the start of the text, and its place when places are noted.
+  [[nodiscard]] std::optional<std::uint64_t> mark_offset() const { return mark_offset_; }
+  [[nodiscard]] std::optional<TextPlace> mark_place();
   // How many tokens have been read, an invalid one included.
   [[nodiscard]] std::size_t tokens() const { return tokens_; }
   // The characters kept of the token that failed as a number.
@@ -58,8 +69,11 @@ class TextReader {
 
  private:
   // Makes at least one byte available; false at the end of the content.
+  // Sets skipped_ when zeros were passed over on the way.
   bool fill();
   [[nodiscard]] bool at_end() { return pos_ == len_ && !fill(); }
+  // Counts the line ends among the buffer's bytes up to `end`, for places.
+  void count_lines_to(std::size_t end);
 
   ByteSource& source_;
   std::span<std::uint8_t> buffer_;
@@ -69,8 +83,15 @@ class TextReader {
   FailureCode deferred_failure_ = code::kNone;
   FailureCode failure_ = code::kNone;
   std::uint64_t base_ = 0;  // the offset of buffer_[0] in the text
-  std::span<std::uint64_t> token_offsets_;
+  bool skipped_ = false;    // the last fill passed over zeros before its bytes
+  std::optional<std::uint64_t> mark_offset_;
+  std::span<TextPlace> token_places_;
   std::size_t tokens_ = 0;
+  // The line ends counted so far, for places: up to buffer_[counted_].
+  std::size_t counted_ = 0;
+  std::uint64_t line_ = 1;
+  std::uint64_t line_start_ = 0;  // the offset of the line's first byte
+  bool after_cr_ = false;
   std::array<std::uint8_t, kMaxTokenChars> invalid_token_{};
   std::size_t invalid_token_size_ = 0;
 };

@@ -25,6 +25,11 @@ class StdoutReport final : public ReportSink {
   void report(std::string_view line) override { write_report(line); }
 };
 
+// Whether the text shown to the user is read as UTF-8: the locale says so
+// on POSIX systems (LC_ALL, LC_CTYPE, LANG); the Windows console takes the
+// characters themselves.
+bool shows_utf8();
+
 // A name from the command line as UTF-8: on Windows the arguments come in
 // the system's code page.
 std::string display_name(const std::string& name);

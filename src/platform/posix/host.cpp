@@ -7,6 +7,7 @@
 #include <csignal>
 
 #include "conversion/run.h"
+#include "platform/posix/folder_access.h"
 #include "platform/posix/posix_console.h"
 #include "platform/posix/posix_files.h"
 #include "platform/program_output.h"
@@ -51,7 +52,8 @@ int run_on_host() {
   (void)std::signal(SIGPIPE, SIG_IGN);
   (void)std::signal(SIGXFSZ, SIG_IGN);
   PosixConsole console;
-  PosixFileSystem files;
+  const FolderAccess here(".");
+  PosixFileSystem files(here);
   StdoutReport report;
   return run_conversion(console, files, report);
 }

@@ -4,13 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
-#include <string>
 
 #include "platform/posix/break_request.h"
+#include "platform/posix/create_plan.h"
 #include "platform/posix/error_codes.h"
 #include "platform/posix/write_all.h"
 
@@ -22,101 +19,92 @@ namespace {
 // them.  A terminal never becomes the controlling terminal by being opened.
 constexpr int kOpenFlags = O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 
-bool same_file(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
+// How often a create is planned again when the name changed between the
+// plan and the create.
+constexpr int kCreateAttempts = 3;
 
-// Whether `st` is the file held open in `distinct`, or the file its name
-// leads to.
-bool is_one_of(const struct stat& st, const DistinctFrom& distinct) {
-  struct stat other {};
-  if (distinct.open_file >= 0 && ::fstat(distinct.open_file, &other) == 0 && same_file(st, other)) {
-    return true;
-  }
-  if (!distinct.name.empty()) {
-    const std::string path(distinct.name);
-    return ::stat(path.c_str(), &other) == 0 && same_file(st, other);
-  }
-  return false;
-}
-
-// Why the file open as `fd` may not be cut and written as the new file:
-// kNone when it may.
-FailureCode refusal(int fd, const DistinctFrom& distinct) {
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) {
-    return failure_code_for(errno, FileOperation::kCreate);
-  }
-  if (!S_ISREG(st.st_mode)) {
-    return code::kNotReady;  // a device, FIFO or socket: no medium to hold the record
-  }
-  if (is_one_of(st, distinct)) {
-    return code::kAccessDenied;  // another name of a file the run reads
-  }
-  return code::kNone;
-}
-
-// Removes the file open as `fd` that a create of `path` has just made, at
-// the end of the links `path` leads through.
-void remove_made_file(int fd, const std::string& path) {
-  std::array<char, PATH_MAX> real{};
-  struct stat made {};
-  struct stat there {};
-  if (::realpath(path.c_str(), real.data()) != nullptr && ::fstat(fd, &made) == 0 &&
-      ::lstat(real.data(), &there) == 0 && same_file(made, there)) {
-    ::unlink(real.data());
-  }
-}
+// A file that says it has nothing yet although it is no stream (as
+// /proc/kmsg does) is asked again after this pause, which a break ends.
+constexpr int kRetryPauseMs = 10;
 
 }  // namespace
 
 OpenResult PosixFileSystem::open_read(std::string_view name) {
-  const std::string path(name);
-  const int fd = ::open(path.c_str(), O_RDONLY | kOpenFlags);
+  if (folder_.error() != 0) {
+    return {-1, failure_code_for(folder_.error(), FileOperation::kOpen)};
+  }
+  const OwnerRights rights(folder_);
+  if (!rights.held()) {
+    return {-1, code::kAccessDenied};
+  }
+  const Located found = locate(folder_, name);
+  if (found.error != 0) {
+    return {-1, failure_code_for(found.error, FileOperation::kOpen)};
+  }
+  // A directory opens for reading, but is no file to read.
+  if (S_ISDIR(found.st.st_mode) ||
+      (folder_.trust() == Trust::kNoLinks && !folder_.owner_may(found.st, 4))) {
+    return {-1, code::kAccessDenied};
+  }
+  const int fd = reopen(found, O_RDONLY | kOpenFlags);
   if (fd < 0) {
     return {-1, failure_code_for(errno, FileOperation::kOpen)};
   }
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) {
-    const int error = errno;
-    ::close(fd);
-    return {-1, failure_code_for(error, FileOperation::kOpen)};
-  }
-  // A directory opens for reading here, but is no file to read.
-  if (S_ISDIR(st.st_mode)) {
-    ::close(fd);
-    return {-1, code::kAccessDenied};
-  }
-  remember(fd, S_ISREG(st.st_mode) ? Kind::kRegular : Kind::kStream);
+  remember(fd, S_ISREG(found.st.st_mode) ? Reads::kRegular : Reads::kStream);
   return {fd, code::kNone};
 }
 
-// Opened without O_TRUNC: the file is cut only once it is known to be a
-// regular file of its own.  O_NONBLOCK makes a FIFO without a reader fail
-// at once (ENXIO) instead of waiting for one.
+// Decided before anything is made or cut: an existing file is opened as
+// itself, without O_CREAT or O_TRUNC, and cut once it is known to be a
+// regular file of its own; a new one is made exclusively where the name
+// leads, so the run never makes a file it then refuses.
 OpenResult PosixFileSystem::create(std::string_view name, const DistinctFrom& distinct) {
-  const std::string path(name);
-  struct stat st {};
-  const bool was_there = ::stat(path.c_str(), &st) == 0;
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | kOpenFlags, 0666);
-  if (fd < 0) {
-    return {-1, failure_code_for(errno, FileOperation::kCreate)};
+  if (folder_.error() != 0) {
+    return {-1, failure_code_for(folder_.error(), FileOperation::kCreate)};
   }
-  FailureCode failure = refusal(fd, distinct);
-  if (failure == code::kNone && ::ftruncate(fd, 0) != 0) {
-    failure = failure_code_for(errno, FileOperation::kCreate);
+  const OwnerRights rights(folder_);
+  if (!rights.held()) {
+    return {-1, code::kAccessDenied};
   }
-  if (failure != code::kNone) {
-    // A link made the create make a file that the other name leads to as
-    // well: it goes again, wherever the links put it, and the links stay.
-    if (failure == code::kAccessDenied && !was_there) {
-      remove_made_file(fd, path);
+  struct stat open_file {};
+  FileId open_id;
+  const bool holds_one = distinct.open_file >= 0 && ::fstat(distinct.open_file, &open_file) == 0;
+  if (holds_one) {
+    open_id = id_of(open_file);
+  }
+  const DistinctFiles files{holds_one ? &open_id : nullptr, {}, distinct.name};
+  for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
+    const CreatePlan plan = plan_create(folder_, name, files);
+    int fd = -1;
+    switch (plan.prediction.way) {
+      case CreatePrediction::Way::kRefused:
+        return {-1, plan.prediction.failure};
+      case CreatePrediction::Way::kUnknown:
+        continue;
+      case CreatePrediction::Way::kReplaces:
+        fd = reopen(plan.existing, O_WRONLY | kOpenFlags);
+        if (fd >= 0 && ::ftruncate(fd, 0) != 0) {
+          const int error = errno;
+          ::close(fd);
+          return {-1, failure_code_for(error, FileOperation::kCreate)};
+        }
+        break;
+      case CreatePrediction::Way::kCreates:
+      case CreatePrediction::Way::kCreatesThroughLink:
+        fd = ::openat(plan.made_at.parent.get(), plan.made_at.last.c_str(),
+                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | kOpenFlags, 0666);
+        if (fd < 0 && errno == EEXIST) {
+          continue;  // made by someone else since the plan
+        }
+        break;
     }
-    ::close(fd);
-    return {-1, failure};
+    if (fd < 0) {
+      return {-1, failure_code_for(errno, FileOperation::kCreate)};
+    }
+    remember(fd, Reads::kRegular);
+    return {fd, code::kNone};
   }
-  remember(fd, Kind::kRegular);
-  return {fd, code::kNone};
+  return {-1, code::kAccessDenied};  // the name keeps changing under the run
 }
 
 // A regular file never waits, so it is read straight away; anything else
@@ -125,7 +113,7 @@ OpenResult PosixFileSystem::create(std::string_view name, const DistinctFrom& di
 // that never ends (/dev/zero) is read until a break comes.
 TransferResult PosixFileSystem::read_some(FileHandle file, std::span<std::uint8_t> buffer) {
   TransferResult result;
-  const bool waits = kind_of(file) != Kind::kRegular;
+  const bool waits = reads_of(file) != Reads::kRegular;
   for (;;) {
     if (break_request::requested_now() ||
         (waits && break_request::wait_readable(file, -1) == WaitResult::kBreak)) {
@@ -137,11 +125,20 @@ TransferResult PosixFileSystem::read_some(FileHandle file, std::span<std::uint8_
       result.count = static_cast<std::size_t>(n);
       return result;
     }
-    if (errno != EINTR && errno != EAGAIN) {
-      result.failure = failure_code_for(errno, FileOperation::kRead);
+    const int error = errno;
+    if (error == EAGAIN && break_request::wait_readable(-1, kRetryPauseMs) == WaitResult::kBreak) {
+      result.broken = true;
+      return result;
+    }
+    if (error != EINTR && error != EAGAIN) {
+      result.failure = failure_code_for(error, FileOperation::kRead);
       return result;
     }
   }
+}
+
+std::uint64_t PosixFileSystem::skip_zeros(FileHandle file) {
+  return reads_of(file) == Reads::kRegular ? skip_hole(file) : 0;
 }
 
 // A full medium makes the write short; so does a write that moves nothing
@@ -170,19 +167,19 @@ FailureCode PosixFileSystem::close(FileHandle file) {
                                   : failure_code_for(errno, FileOperation::kWrite);
 }
 
-void PosixFileSystem::remember(int fd, Kind kind) {
-  if (fd >= 0 && static_cast<std::size_t>(fd) < kinds_.size()) {
-    kinds_[static_cast<std::size_t>(fd)] = kind;
+void PosixFileSystem::remember(int fd, Reads reads) {
+  if (fd >= 0 && static_cast<std::size_t>(fd) < reads_.size()) {
+    reads_[static_cast<std::size_t>(fd)] = reads;
   }
 }
 
-void PosixFileSystem::forget(int fd) { remember(fd, Kind::kStream); }
+void PosixFileSystem::forget(int fd) { remember(fd, Reads::kStream); }
 
-PosixFileSystem::Kind PosixFileSystem::kind_of(int fd) const {
-  if (fd >= 0 && static_cast<std::size_t>(fd) < kinds_.size()) {
-    return kinds_[static_cast<std::size_t>(fd)];
+PosixFileSystem::Reads PosixFileSystem::reads_of(int fd) const {
+  if (fd >= 0 && static_cast<std::size_t>(fd) < reads_.size()) {
+    return reads_[static_cast<std::size_t>(fd)];
   }
-  return Kind::kStream;  // waited for: a wait costs a regular file nothing but time
+  return Reads::kStream;  // waited for: a wait costs a regular file nothing but time
 }
 
 }  // namespace cnfconv::platform

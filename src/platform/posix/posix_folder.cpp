@@ -1,17 +1,19 @@
 #include "platform/posix/posix_folder.h"
 
 #include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <string>
 
+#include "platform/posix/create_plan.h"
 #include "platform/posix/error_codes.h"
 
 namespace cnfconv::platform {
@@ -20,170 +22,118 @@ namespace {
 // cnfconv opens its old files so; O_NOATIME is added where the system
 // allows it, for the file's owner and for root.
 constexpr int kReadFlags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-// Following a name through more links than this gives ELOOP.
-constexpr int kMaxLinks = 40;
 
-class UniqueFd {
- public:
-  UniqueFd() = default;
-  explicit UniqueFd(int fd) : fd_(fd) {}
-  UniqueFd(UniqueFd&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
-  UniqueFd& operator=(UniqueFd&& other) noexcept {
-    if (this != &other) {
-      reset();
-      fd_ = other.fd_;
-      other.fd_ = -1;
-    }
-    return *this;
-  }
-  UniqueFd(const UniqueFd&) = delete;
-  UniqueFd& operator=(const UniqueFd&) = delete;
-  ~UniqueFd() { reset(); }
-  [[nodiscard]] int get() const { return fd_; }
-  void reset() {
-    if (fd_ >= 0) {
-      ::close(fd_);
-    }
-    fd_ = -1;
-  }
+constexpr std::string_view kByProcess = "a link through /proc, which leads where the run is";
 
- private:
-  int fd_ = -1;
-};
-
-FileKind kind_of(mode_t mode) {
-  if (S_ISREG(mode)) {
-    return FileKind::kRegular;
-  }
-  if (S_ISDIR(mode)) {
-    return FileKind::kDirectory;
-  }
-  if (S_ISFIFO(mode)) {
-    return FileKind::kFifo;
-  }
-  return S_ISSOCK(mode) ? FileKind::kSocket : FileKind::kDevice;
+std::string proc_path(int fd) {
+  std::array<char, 32> path{};
+  (void)std::snprintf(path.data(), path.size(), "/proc/self/fd/%d", fd);
+  return path.data();
 }
 
-FileId id_of(const struct stat& st) {
-  return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+// The error the system's check of `mode` (R_OK, W_OK) on the very file
+// `fd` stands for gives, or 0: as an open checks it, but for the things
+// only an open looks at (see below).
+int access_error(int fd, int mode) {
+  return ::faccessat(AT_FDCWD, proc_path(fd).c_str(), mode, AT_EACCESS) == 0 ? 0 : errno;
 }
 
-std::string link_target(int dir, const char* name) {
-  std::string target(256, '\0');
-  for (;;) {
-    const ssize_t n = ::readlinkat(dir, name, target.data(), target.size());
-    if (n < 0) {
-      return {};
+// Whether a comma-separated list of mount options holds `option`.
+bool has_option(std::string_view options, std::string_view option) {
+  while (!options.empty()) {
+    const std::size_t comma = options.find(',');
+    if (options.substr(0, comma) == option) {
+      return true;
     }
-    if (static_cast<std::size_t>(n) < target.size()) {
-      target.resize(static_cast<std::size_t>(n));
-      return target;
-    }
-    target.resize(target.size() * 2);
+    options.remove_prefix(comma == std::string_view::npos ? options.size() : comma + 1);
   }
+  return false;
 }
 
-// Where a name leads when the system follows it for a create: the folder
-// it ends in and the last name there, which may not exist yet.
-struct Resolution {
-  int error = 0;  // what following the name gives, else 0
-  UniqueFd parent;
-  std::string last;
-  bool exists = false;
-  struct stat st {};   // of the file, when it exists
-  int links = 0;       // the symbolic links followed
-  std::string target;  // the last link's target, as written
-};
+enum class ReadOnly : std::uint8_t { kNo, kMount, kFileSystem };
 
-Resolution resolve(int folder, std::string_view name) {
-  Resolution r;
-  UniqueFd base(::fcntl(folder, F_DUPFD_CLOEXEC, 0));
-  std::string rest(name);
-  for (;;) {
-    const std::size_t slash = rest.rfind('/');
-    std::string dir = slash == std::string::npos ? "" : rest.substr(0, slash == 0 ? 1 : slash);
-    r.last = slash == std::string::npos ? rest : rest.substr(slash + 1);
-    if (r.last.empty()) {
-      r.error = EISDIR;  // a name that ends in a slash names a folder
-      return r;
-    }
-    if (dir.empty()) {
-      r.parent = UniqueFd(::fcntl(base.get(), F_DUPFD_CLOEXEC, 0));
-    } else {
-      const int start = rest.front() == '/' ? AT_FDCWD : base.get();
-      r.parent = UniqueFd(::openat(start, dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    }
-    if (r.parent.get() < 0) {
-      r.error = errno;
-      return r;
-    }
-    if (::fstatat(r.parent.get(), r.last.c_str(), &r.st, AT_SYMLINK_NOFOLLOW) != 0) {
-      r.error = errno == ENOENT ? 0 : errno;
-      return r;
-    }
-    if (!S_ISLNK(r.st.st_mode)) {
-      r.exists = true;
-      return r;
-    }
-    if (++r.links > kMaxLinks) {
-      r.error = ELOOP;
-      return r;
-    }
-    r.target = link_target(r.parent.get(), r.last.c_str());
-    rest = r.target;
-    base = std::move(r.parent);
+// Whether the file's mount, or its whole file system, is read-only: the
+// system checks the two at different points of an open for writing.
+ReadOnly read_only(int fd) {
+  struct statvfs vfs {};
+  if (::fstatvfs(fd, &vfs) != 0 || (vfs.f_flag & ST_RDONLY) == 0) {
+    return ReadOnly::kNo;
   }
-}
-
-bool same_place(const Resolution& a, const Resolution& b) {
-  struct stat pa {};
-  struct stat pb {};
-  return a.error == 0 && b.error == 0 && !a.exists && !b.exists && a.last == b.last &&
-         ::fstat(a.parent.get(), &pa) == 0 && ::fstat(b.parent.get(), &pb) == 0 &&
-         id_of(pa) == id_of(pb);
-}
-
-std::string what_refuses(int error, bool new_file) {
-  switch (error) {
-    case EACCES:
-      return new_file ? "the folder is not writable for you" : "read-only for you";
-    case EROFS:
-      return "on a read-only file system";
-    case EISDIR:
-      return "a folder";
-    case EPERM:
-      return "immutable or append-only";
-    case ETXTBSY:
-      return "a program that is running";
-    case ENOENT:
-      return "a symbolic link into a folder that does not exist";
-    case ELOOP:
-      return "a loop of symbolic links";
-    case ENOTDIR:
-      return "a link through something that is not a folder";
-    default:
-      return std::strerror(error);
+  struct statx sx {};
+  if (::statx(fd, "", AT_EMPTY_PATH, STATX_MNT_ID, &sx) != 0 || (sx.stx_mask & STATX_MNT_ID) == 0) {
+    return ReadOnly::kMount;
   }
+  // "36 35 98:0 /mnt1 /mnt1 rw,noatime master:1 - ext3 /dev/root rw,errors=continue"
+  std::FILE* mounts = std::fopen("/proc/self/mountinfo", "re");
+  if (mounts == nullptr) {
+    return ReadOnly::kMount;
+  }
+  ReadOnly found = ReadOnly::kMount;
+  std::array<char, 4096> line{};
+  const std::string id = std::to_string(sx.stx_mnt_id) + " ";
+  while (std::fgets(line.data(), static_cast<int>(line.size()), mounts) != nullptr) {
+    std::string_view text(line.data());
+    if (!text.starts_with(id)) {
+      continue;
+    }
+    if (text.ends_with('\n')) {
+      text.remove_suffix(1);
+    }
+    // The last field holds the file system's own options.
+    if (text.find(" - ") != std::string_view::npos &&
+        has_option(text.substr(text.rfind(' ') + 1), "ro")) {
+      found = ReadOnly::kFileSystem;
+    }
+    break;
+  }
+  (void)std::fclose(mounts);
+  return found;
 }
 
-CreatePrediction refused(int error, bool new_file) {
-  return {CreatePrediction::Way::kRefused,
-          failure_code_for(error, FileOperation::kCreate),
-          what_refuses(error, new_file),
-          {}};
+std::uint64_t attributes(int fd) {
+  struct statx sx {};
+  return ::statx(fd, "", AT_EMPTY_PATH, 0, &sx) == 0 ? sx.stx_attributes & sx.stx_attributes_mask
+                                                     : 0;
 }
 
-bool append_only(int parent, const char* name) {
-  int fd = ::openat(parent, name, kReadFlags | O_NOATIME);
-  if (fd < 0 && errno == EPERM) {
-    fd = ::openat(parent, name, kReadFlags);
+// What an open for writing of the existing file `fd` stands for gives,
+// in the order the system checks: a read-only file system, an immutable
+// file, the permissions, an append-only file, a read-only mount.
+int write_refusal(int fd) {
+  const ReadOnly ro = read_only(fd);
+  if (ro == ReadOnly::kFileSystem) {
+    return EROFS;
   }
-  if (fd < 0) {
-    return false;
+  const std::uint64_t attrs = attributes(fd);
+  if ((attrs & STATX_ATTR_IMMUTABLE) != 0) {
+    return EPERM;
   }
-  const UniqueFd file(fd);
-  int flags = 0;
-  return ::ioctl(file.get(), FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_APPEND_FL) != 0;
+  if (const int error = access_error(fd, W_OK); error == EACCES || error == EPERM) {
+    return error;
+  }
+  if ((attrs & STATX_ATTR_APPEND) != 0) {
+    return EPERM;
+  }
+  return ro == ReadOnly::kMount ? EROFS : 0;
+}
+
+// What making a new file in the folder `parent` gives: the folder must be
+// searched, its mount writable, and the folder writable.
+int create_refusal(int parent) {
+  if (::faccessat(parent, ".", X_OK, AT_EACCESS) != 0) {
+    return errno;
+  }
+  if (read_only(parent) != ReadOnly::kNo) {
+    return EROFS;
+  }
+  return ::faccessat(parent, ".", W_OK | X_OK, AT_EACCESS) == 0 ? 0 : errno;
+}
+
+OpenPrediction failed(int error) {
+  OpenPrediction outcome;
+  outcome.way = OpenPrediction::Way::kFailed;
+  outcome.failure = failure_code_for(error, FileOperation::kOpen);
+  return outcome;
 }
 
 }  // namespace
@@ -208,180 +158,119 @@ std::uint64_t PosixFolder::size_of(FileHandle file) const {
   return ::fstat(file, &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
 }
 
+std::uint64_t PosixFolder::skip_hole(FileHandle file) { return platform::skip_hole(file); }
+
 void PosixFolder::close(FileHandle file) {
   if (file >= 0) {
     ::close(file);
   }
 }
 
-// O_PATH opens a folder that may be searched but not listed, as cnfconv
-// can run in one; cnfcheck never lists a folder.
-PosixFolder::PosixFolder(const std::string& path) {
-  // cnfconv cannot be started in a folder one cannot enter.
-  fd_ = ::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-  if (fd_ < 0 || ::faccessat(fd_, ".", X_OK, AT_EACCESS) != 0) {
+// A folder that may be searched but not listed opens, as cnfconv can run
+// in one; cnfcheck never lists a folder.  One that cannot be entered is no
+// place to start cnfconv in.
+PosixFolder::PosixFolder(const std::string& path) : access_(path) {
+  if (access_.error() != 0) {
+    problem_ = std::strerror(access_.error());
+  } else if (::faccessat(access_.fd(), ".", X_OK, AT_EACCESS) != 0) {
     problem_ = std::strerror(errno);
   }
 }
 
-PosixFolder::~PosixFolder() {
-  if (fd_ >= 0) {
-    ::close(fd_);
-  }
-}
-
 NameFacts PosixFolder::facts(std::string_view name) {
-  const std::string path(name);
+  const OwnerRights rights(access_);
+  const Located found = locate(access_, name);
   NameFacts facts;
-  struct stat st {};
-  if (::fstatat(fd_, path.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-    if (errno != ENOENT) {
+  facts.link = found.target;
+  if (!found.refusal.empty()) {
+    facts.kind = FileKind::kUnreachable;
+    facts.problem = found.refusal;
+  } else if (found.error != 0) {
+    if (found.error != ENOENT) {
       facts.kind = FileKind::kUnreachable;
-      facts.problem = std::strerror(errno);
+      facts.problem = std::strerror(found.error);
     }
-    return facts;
+  } else {
+    facts.kind = kind_of(found.st.st_mode);
+    facts.size =
+        facts.kind == FileKind::kRegular ? static_cast<std::uint64_t>(found.st.st_size) : 0;
+    facts.id = id_of(found.st);
   }
-  if (S_ISLNK(st.st_mode)) {
-    facts.link = link_target(fd_, path.c_str());
-    if (::fstatat(fd_, path.c_str(), &st, 0) != 0) {
-      if (errno != ENOENT) {
-        facts.kind = FileKind::kUnreachable;
-        facts.problem = std::strerror(errno);
-      }
-      return facts;
-    }
-  }
-  facts.kind = kind_of(st.st_mode);
-  facts.size = facts.kind == FileKind::kRegular ? static_cast<std::uint64_t>(st.st_size) : 0;
-  facts.id = id_of(st);
   return facts;
 }
 
-// What the system would check of a FIFO or a socket before opening it is
-// asked of access(); neither is opened here, so no writer waiting for a
-// reader is woken.  A device is left alone: its open is its driver's.
+// Found as the run finds it; only a regular file is opened.  What the
+// system would check of a FIFO or a device before opening it is asked of
+// access(): nothing is opened, so no writer waiting for a reader is woken
+// and no driver acts.  A file of /proc or /sys, and one reached through a
+// link there, is what the asking process makes it: not read here.
 OpenPrediction PosixFolder::open_read(std::string_view name) {
-  const std::string path(name);
+  const OwnerRights rights(access_);
+  const Located found = locate(access_, name);
+  if (found.error != 0) {
+    return failed(found.error);
+  }
   OpenPrediction outcome;
-  const auto failed = [&outcome](int error) {
-    outcome.way = OpenPrediction::Way::kFailed;
-    outcome.failure = failure_code_for(error, FileOperation::kOpen);
-    return std::move(outcome);
-  };
-  struct stat st {};
-  if (::fstatat(fd_, path.c_str(), &st, 0) != 0) {
-    return failed(errno);
-  }
-  outcome.id = id_of(st);
-  switch (kind_of(st.st_mode)) {
-    case FileKind::kDevice:
-      if (::faccessat(fd_, path.c_str(), R_OK, AT_EACCESS) != 0) {
-        return failed(errno);
-      }
-      outcome.way = OpenPrediction::Way::kUnknown;
-      outcome.kind = FileKind::kDevice;
-      return outcome;
-    case FileKind::kFifo:
-    case FileKind::kSocket:
-      if (::faccessat(fd_, path.c_str(), R_OK, AT_EACCESS) != 0) {
-        return failed(errno);
-      }
-      if (S_ISSOCK(st.st_mode)) {
-        return failed(ENXIO);  // a socket cannot be opened as a file
-      }
-      outcome.way = OpenPrediction::Way::kWaits;
-      outcome.kind = FileKind::kFifo;
-      return outcome;
-    default:
-      break;
-  }
-  int fd = ::openat(fd_, path.c_str(), kReadFlags | O_NOATIME);
-  if (fd < 0 && errno == EPERM) {
-    fd = ::openat(fd_, path.c_str(), kReadFlags);
-  }
-  if (fd < 0) {
-    return failed(errno);
-  }
-  ReadFile file(*this, fd);
-  if (::fstat(fd, &st) != 0) {
-    return failed(errno);
-  }
-  outcome.id = id_of(st);
-  if (S_ISDIR(st.st_mode)) {
+  outcome.id = id_of(found.st);
+  outcome.kind = kind_of(found.st.st_mode);
+  if (outcome.kind == FileKind::kDirectory) {
     return failed(EISDIR);  // cnfconv opens a folder and finds no file to read
   }
-  if (!S_ISREG(st.st_mode)) {
-    // Changed since it was looked at: read nothing from it.
-    outcome.kind = kind_of(st.st_mode);
+  if (access_.trust() == Trust::kNoLinks && !access_.owner_may(found.st, 4)) {
+    return failed(EACCES);
+  }
+  const int fd = found.file.get();
+  if (outcome.kind != FileKind::kRegular || found.through_proc || in_proc(fd)) {
+    if (const int error = access_error(fd, R_OK); error != 0) {
+      return failed(error);
+    }
+    struct statvfs vfs {};
+    if (outcome.kind == FileKind::kDevice && ::fstatvfs(fd, &vfs) == 0 &&
+        (vfs.f_flag & ST_NODEV) != 0) {
+      return failed(EACCES);
+    }
+    if (outcome.kind == FileKind::kSocket) {
+      return failed(ENXIO);  // a socket cannot be opened as a file
+    }
     outcome.way = outcome.kind == FileKind::kFifo ? OpenPrediction::Way::kWaits
                                                   : OpenPrediction::Way::kUnknown;
     return outcome;
   }
+  int opened = reopen(found, kReadFlags | O_NOATIME);
+  if (opened < 0 && errno == EPERM) {
+    opened = reopen(found, kReadFlags);
+  }
+  if (opened < 0) {
+    return failed(errno);
+  }
   outcome.way = OpenPrediction::Way::kOpened;
-  outcome.file = std::move(file);
+  outcome.file = ReadFile(*this, opened);
   return outcome;
 }
 
-// cnfconv opens the new file for writing, creating it, and cuts it only
-// when it is a regular file of its own.  The system's checks for that open
-// are asked of access() on the file or, for a file yet to be made, on the
-// folder it would be made in.
+// The create as the run plans it, with the system's checks of the open
+// that would follow asked of access() and the file system: nothing is
+// made, and nothing is opened for writing.
 CreatePrediction PosixFolder::predict_create(std::string_view name, const DistinctFiles& distinct) {
   using Way = CreatePrediction::Way;
-  const Resolution r = resolve(fd_, name);
-  if (r.error != 0) {
-    return refused(r.error, false);
+  const OwnerRights rights(access_);
+  CreatePlan plan = plan_create(access_, name, distinct);
+  CreatePrediction& prediction = plan.prediction;
+  if (plan.through_proc) {
+    return {Way::kUnknown, code::kNone, std::string(kByProcess), {}};
   }
-  if (!r.exists) {
-    if (::faccessat(r.parent.get(), ".", W_OK | X_OK, AT_EACCESS) != 0) {
-      return refused(errno, true);
+  if (prediction.way == Way::kReplaces) {
+    const int fd = plan.existing.file.get();
+    if (const int error = write_refusal(fd); error != 0) {
+      return refused_create(error, false, access_.trust() == Trust::kAsOwner);
     }
-    // A missing BRAXEL.XLT that leads to the same place would be the new
-    // file itself once it is made.
-    if (!distinct.name.empty() && same_place(r, resolve(fd_, distinct.name))) {
-      return {Way::kRefused,
-              code::kAccessDenied,
-              r.links > 0 ? "a link to the missing " + std::string(distinct.name)
-                          : "where the link " + std::string(distinct.name) + " leads",
-              {}};
+  } else if (prediction.way == Way::kCreates || prediction.way == Way::kCreatesThroughLink) {
+    const int parent = plan.made_at.parent.get();
+    if (const int error = create_refusal(parent); error != 0) {
+      return refused_create(error, true, access_.trust() == Trust::kAsOwner);
     }
-    if (r.links == 0) {
-      return {Way::kCreates, code::kNone, {}, {}};
-    }
-    return {Way::kCreatesThroughLink, code::kNone, {}, r.target};
   }
-  const FileKind kind = kind_of(r.st.st_mode);
-  if (kind == FileKind::kDirectory) {
-    return refused(EISDIR, false);
-  }
-  if (::faccessat(r.parent.get(), r.last.c_str(), W_OK, AT_EACCESS) != 0) {
-    return refused(errno, false);
-  }
-  if (kind != FileKind::kRegular) {
-    return {Way::kRefused,
-            code::kNotReady,
-            kind == FileKind::kFifo     ? "a FIFO, no regular file"
-            : kind == FileKind::kSocket ? "a socket, no regular file"
-                                        : "a device, no regular file",
-            {}};
-  }
-  if (append_only(r.parent.get(), r.last.c_str())) {
-    return refused(EPERM, false);
-  }
-  const FileId id = id_of(r.st);
-  if (distinct.open_file != nullptr && *distinct.open_file == id) {
-    return {Way::kRefused,
-            code::kAccessDenied,
-            "another name of " + std::string(distinct.open_name),
-            {}};
-  }
-  struct stat other {};
-  if (!distinct.name.empty() &&
-      ::fstatat(fd_, std::string(distinct.name).c_str(), &other, 0) == 0 && id_of(other) == id) {
-    return {
-        Way::kRefused, code::kAccessDenied, "another name of " + std::string(distinct.name), {}};
-  }
-  return {Way::kReplaces, code::kNone, {}, {}};
+  return std::move(prediction);
 }
 
 std::uint64_t PosixFolder::size_limit() const {

@@ -1,8 +1,11 @@
 #include "platform/program_output.h"
 
+#include <langinfo.h>
 #include <unistd.h>
 
+#include <clocale>
 #include <cstdio>
+#include <string_view>
 
 #include "platform/posix/write_all.h"
 
@@ -22,6 +25,15 @@ void write_error(std::string_view text) { write_to(stderr, text); }
 // A standard output that is gone loses the line; the exit status still tells.
 void write_report(std::string_view line) {
   (void)write_all(STDOUT_FILENO, line.data(), line.size());
+}
+
+bool shows_utf8() {
+  static const bool kUtf8 = [] {
+    (void)std::setlocale(LC_CTYPE, "");
+    const char* codeset = ::nl_langinfo(CODESET);
+    return codeset != nullptr && std::string_view(codeset) == "UTF-8";
+  }();
+  return kUtf8;
 }
 
 // The bytes of a name are the name.

@@ -38,6 +38,8 @@ void write_report(std::string_view line) {
   (void)write_all(::GetStdHandle(STD_OUTPUT_HANDLE), line.data(), line.size());
 }
 
+bool shows_utf8() { return true; }
+
 std::string display_name(const std::string& name) {
   const int size = static_cast<int>(name.size());
   const int wide = ::MultiByteToWideChar(CP_ACP, 0, name.data(), size, nullptr, 0);

@@ -122,6 +122,9 @@ void WinFolder::close(FileHandle file) {
   }
 }
 
+// Holes of sparse files are read as the zeros they hold.
+std::uint64_t WinFolder::skip_hole(FileHandle) { return 0; }
+
 TransferResult WinFolder::read_some(FileHandle file, std::span<std::uint8_t> buffer) {
   TransferResult result;
   DWORD moved = 0;

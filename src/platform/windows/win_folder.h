@@ -23,6 +23,7 @@ class WinFolder final : public Folder {
  private:
   TransferResult read_some(FileHandle file, std::span<std::uint8_t> buffer) override;
   [[nodiscard]] std::uint64_t size_of(FileHandle file) const override;
+  std::uint64_t skip_hole(FileHandle file) override;
   void close(FileHandle file) override;
 
   [[nodiscard]] void* handle_of(FileHandle file) const;

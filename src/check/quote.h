@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace cnfconv::check {
+
+// The length of the UTF-8 sequence that starts at text[at], or 0 if no
+// valid one does.
+std::size_t utf8_length(std::string_view text, std::size_t at);
+
+// A file name (or any text from outside: a link's target, an argument) as
+// it can be shown on a terminal and read back without doubt, quoted as
+// the GNU tools quote names for the shell: in single quotes, a quote as
+// $'\'', and every byte that is no printable character as $'\n', $'\t' or
+// $'\033', outside the quotes.  Unless `always`, a name of nothing but
+// letters, digits and -_./:,+%@ stays as it is.  `utf8`: the terminal
+// shows UTF-8, so printable characters beyond ASCII stand as themselves.
+std::string quote_name(std::string_view name, bool utf8, bool always = false);
+
+}  // namespace cnfconv::check
