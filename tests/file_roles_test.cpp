@@ -19,7 +19,6 @@ using testing::Bytes;
 using testing::kCreatingNew;
 using testing::kCreatingOutputTable;
 using testing::kMovingOldData;
-using testing::kOpeningXlt;
 using testing::kReminder;
 using testing::old_record;
 using testing::old_record_size;

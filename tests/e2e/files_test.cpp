@@ -27,6 +27,9 @@ using testing::kMovingTable;
 using testing::kOpeningCnf;
 using testing::kPrompt;
 
+// How the screen ends when the create of NEW.CNF is refused.
+const std::string kCreateRefused = kOpeningCnf + "\n" + kCreatingNew + "\n";
+
 // The kind and target of what a name is, without following it.
 std::string what_is(const ScratchFolder& folder, const std::string& name) {
   const fs::path path = folder.path() / name;
@@ -120,7 +123,7 @@ TEST(Files, ANewFileThatIsAnotherNameOfAnOldOneIsRefused) {
       EXPECT_EQ(run.wait_exit(), 5);
       EXPECT_EQ(run.standard_output(), std::string("Runtime error 005 at ") +
                                            (key == '1' ? "0001:000D" : "0001:000E") + ".\r\n");
-      EXPECT_TRUE(plain_lines(run.screen()).ends_with(kOpeningCnf + "\n" + kCreatingNew + "\n"));
+      EXPECT_TRUE(plain_lines(run.screen()).ends_with(kCreateRefused));
       EXPECT_TRUE(run.terminal_restored());
       EXPECT_EQ(folder.read("BRAXEL.CNF"), old_file);
       EXPECT_EQ(folder.read("BRAXEL.XLT"), table);
@@ -154,7 +157,7 @@ TEST(Files, ANewFileThatIsNoRegularFileIsRefused) {
     run.type("1");
     EXPECT_EQ(run.wait_exit(), 152);
     EXPECT_EQ(run.standard_output(), "Runtime error 152 at 0001:000D.\r\n");
-    EXPECT_TRUE(plain_lines(run.screen()).ends_with(kOpeningCnf + "\n" + kCreatingNew + "\n"));
+    EXPECT_TRUE(plain_lines(run.screen()).ends_with(kCreateRefused));
     EXPECT_TRUE(run.terminal_restored());
   }
 }

@@ -50,11 +50,13 @@ CommandLine parse_command_line(std::span<const std::string_view> args,
   std::vector<std::string> words{""};
   words.insert(words.end(), args.begin(), args.end());
   std::vector<char*> argv;
+  argv.reserve(words.size() + 1);
   for (std::string& word : words) {
     argv.push_back(word.data());
   }
   argv.push_back(nullptr);
   std::vector<option> longs;
+  longs.reserve(options.size() + 1);
   std::string letters;
   for (std::size_t i = 0; i < options.size(); ++i) {
     longs.push_back({options[i].name, no_argument, nullptr, kFirstIndex + static_cast<int>(i)});
