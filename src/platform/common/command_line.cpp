@@ -11,6 +11,11 @@ namespace {
 // the table, above every character.
 constexpr int kFirstIndex = 256;
 
+// What getopt_long gives for an operand when the option letters begin
+// with '-': the operands come in their place among the options, so that
+// both come in any order whether or not POSIXLY_CORRECT is set.
+constexpr int kOperand = 1;
+
 // The name of a long option as written, without "--" and "=value".
 std::string_view long_name(std::string_view arg) {
   const std::string_view body = arg.substr(2);
@@ -45,8 +50,8 @@ std::string error_of(std::string_view arg, int opt, std::span<const FlagOption> 
 
 CommandLine parse_command_line(std::span<const std::string_view> args,
                                std::span<const FlagOption> options) {
-  // getopt_long works on a C argv, which it reorders: a copy of the
-  // arguments behind a program name.
+  // getopt_long works on a C argv: a copy of the arguments behind a
+  // program name.
   std::vector<std::string> words{""};
   words.insert(words.end(), args.begin(), args.end());
   std::vector<char*> argv;
@@ -57,7 +62,7 @@ CommandLine parse_command_line(std::span<const std::string_view> args,
   argv.push_back(nullptr);
   std::vector<option> longs;
   longs.reserve(options.size() + 1);
-  std::string letters;
+  std::string letters = "-";
   for (std::size_t i = 0; i < options.size(); ++i) {
     longs.push_back({options[i].name, no_argument, nullptr, kFirstIndex + static_cast<int>(i)});
     if (options[i].letter != 0) {
@@ -76,6 +81,10 @@ CommandLine parse_command_line(std::span<const std::string_view> args,
     if (found == -1) {
       break;
     }
+    if (found == kOperand) {
+      line.operands.emplace_back(optarg);
+      continue;
+    }
     if (found == '?') {
       line.error = error_of(argv[static_cast<std::size_t>(optind - 1)], optopt, options);
       return line;
@@ -93,7 +102,8 @@ CommandLine parse_command_line(std::span<const std::string_view> args,
       return line;
     }
   }
-  line.operands.assign(argv.begin() + optind, argv.end() - 1);
+  // Behind "--", every argument is an operand.
+  line.operands.insert(line.operands.end(), argv.begin() + optind, argv.end() - 1);
   return line;
 }
 

@@ -25,9 +25,9 @@ struct CommandLine {
 };
 
 // Reads the arguments behind the program's name with the C library's
-// getopt_long, as GNU tools do: options and operands in any order, "--"
-// ends the options, "-" is an operand, a long option may be cut to any
-// unique beginning, short options cluster.  The parsing stops at the
+// getopt_long, as GNU tools do: options and operands in any order (also
+// under POSIXLY_CORRECT), "--" ends the options, "-" is an operand, a long
+// option may be cut to any unique beginning, short options cluster.  The parsing stops at the
 // first error and at an option that stops it: what follows is not looked
 // at.
 CommandLine parse_command_line(std::span<const std::string_view> args,
