@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <map>
 #include <optional>
@@ -137,8 +138,80 @@ std::map<std::size_t, std::uint8_t> counting(std::size_t count) {
   return m;
 }
 
-const std::vector<ReaderCase>& reader_cases() {
-  static const std::vector<ReaderCase> cases = {
+// The three line ends the reader takes: CR, LF and CR LF.
+struct LineEnd {
+  std::string name;
+  std::string bytes;
+};
+const LineEnd kLineEnds[] = {{"Cr", "\r"}, {"Lf", "\n"}, {"CrLf", "\r\n"}};
+
+// A line of `length` bytes without its line end: the number, then comment
+// text behind a blank, as long as it takes.
+std::string line_of(std::size_t length, const std::string& number) {
+  std::string line = number;
+  while (line.size() < length) {
+    line += " more words of a comment,";
+  }
+  line.resize(std::max(length, number.size()));
+  return line;
+}
+
+// The scans take 16 bytes alone, then blocks of 64, then steps of 16, and
+// past the first 64 bytes of a line they look for its end in windows of
+// 4 KiB and more: lines as long as each of these, and the byte the scan
+// looks for at every place of a block and past it.
+void add_long_line_cases(std::vector<ReaderCase>& cases) {
+  constexpr std::size_t kLengths[] = {63, 64, 65, 127, 4160, 4161, 5000};
+  for (const LineEnd& end : kLineEnds) {
+    for (const std::size_t length : kLengths) {
+      cases.push_back({"LineOf" + std::to_string(length) + "Bytes" + end.name,
+                       line_of(length, "1") + end.bytes + "2" + end.bytes + line_of(length, "3") +
+                           end.bytes + "4" + end.bytes,
+                       {{0, 1}, {1, 2}, {2, 3}, {3, 4}}});
+    }
+    // Line k holds k + 1, and its end stands k bytes behind the number.
+    ReaderCase every_place{"LineEndAtEveryPlaceOfABlock" + end.name, "", {}};
+    for (std::size_t k = 0; k < 160; ++k) {
+      const std::string number = std::to_string(k + 1);
+      every_place.text += line_of(number.size() + k, number) + end.bytes;
+      every_place.entries[k] = static_cast<std::uint8_t>(k + 1);
+    }
+    cases.push_back(every_place);
+  }
+  // Line k holds k + 1 behind k blanks.
+  ReaderCase blanks{"NumberAtEveryPlaceOfABlock", "", {}};
+  for (std::size_t k = 0; k < 160; ++k) {
+    std::string lead(k, ' ');
+    for (std::size_t i = 3; i < k; i += 7) {
+      lead[i] = '\t';
+    }
+    blanks.text += lead + std::to_string(k + 1) + "\r\n";
+    blanks.entries[k] = static_cast<std::uint8_t>(k + 1);
+  }
+  cases.push_back(blanks);
+  // A token of n characters, n from 1 to 128, on a line of its own, each
+  // followed by a line with a number: a token is judged by its first 32
+  // characters, so n zeros ending in a 9 give 9 up to n = 32 and 0 beyond.
+  ReaderCase tokens{"TokenEndAtEveryPlaceOfABlock", "", {}};
+  for (std::size_t n = 1; n <= 128; ++n) {
+    tokens.text += std::string(n - 1, '0') + "9\r\n" + std::to_string(n) + "\r\n";
+    tokens.entries[2 * n - 2] = n <= 32 ? 9 : 0;
+    tokens.entries[2 * n - 1] = static_cast<std::uint8_t>(n);
+  }
+  cases.push_back(tokens);
+  // Each line a number and a comment, 65 to 70 characters in all: every
+  // entry stands behind the long comment of the line before.
+  ReaderCase comments{"EntriesBehindLongComments", "", {}};
+  for (std::size_t k = 0; k < 256; ++k) {
+    const std::string number = std::to_string(255 - k);
+    comments.text += line_of(65 + k % 6, number + "\t") + "\r\n";
+    comments.entries[k] = static_cast<std::uint8_t>(255 - k);
+  }
+  cases.push_back(comments);
+}
+
+std::vector<ReaderCase> make_reader_cases() {
+  std::vector<ReaderCase> cases = {
       {"WorkedExample",
        "0\r\n  1\tfirst entries\r\n$41\r\n-1\r\n300\r\n+$7f\r\n\r\n65 66\r\n\x1a"
        "99\r\n",
@@ -197,6 +270,12 @@ const std::vector<ReaderCase>& reader_cases() {
       {"InvalidAfterManyValid", lines(200, "\r\n") + "oops\r\n", counting(200),
        code::kInvalidNumber, 200},
   };
+  add_long_line_cases(cases);
+  return cases;
+}
+
+const std::vector<ReaderCase>& reader_cases() {
+  static const std::vector<ReaderCase> cases = make_reader_cases();
   return cases;
 }
 

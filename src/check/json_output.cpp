@@ -234,6 +234,17 @@ std::string json_string(std::string_view text) {
       ++i;
       continue;
     }
+    // Characters beyond ASCII that a terminal would take as controls are
+    // written as escapes too, so that the JSON shows as itself wherever it
+    // is printed.
+    if (const std::uint32_t point = code_point(text, i, length);
+        length > 1 && !shown_as_itself(point)) {
+      std::array<char, 8> escape{};
+      (void)std::snprintf(escape.data(), escape.size(), "\\u%04x", static_cast<unsigned>(point));
+      out += escape.data();
+      i += length;
+      continue;
+    }
     if (length > 1) {
       out.append(text.substr(i, length));
       i += length;

@@ -32,26 +32,6 @@ bool plain(unsigned char c, bool first) {
   }
 }
 
-// The code point of a valid UTF-8 sequence of `length` bytes.
-std::uint32_t code_point(std::string_view text, std::size_t at, std::size_t length) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[at + i]); };
-  if (length == 2) {
-    return ((byte(0) & 0x1FU) << 6) | (byte(1) & 0x3FU);
-  }
-  if (length == 3) {
-    return ((byte(0) & 0x0FU) << 12) | ((byte(1) & 0x3FU) << 6) | (byte(2) & 0x3FU);
-  }
-  return ((byte(0) & 0x07U) << 18) | ((byte(1) & 0x3FU) << 12) | ((byte(2) & 0x3FU) << 6) |
-         (byte(3) & 0x3FU);
-}
-
-// Characters beyond ASCII that a terminal takes as controls, or that turn
-// the order of what follows around.
-bool shown(std::uint32_t c) {
-  return !(c < 0xA0 || c == 0xAD || (c >= 0x200B && c <= 0x200F) || (c >= 0x2028 && c <= 0x202E) ||
-           (c >= 0x2060 && c <= 0x206F) || c == 0xFEFF || (c >= 0xFFF9 && c <= 0xFFFB));
-}
-
 std::string escaped(unsigned char c) {
   switch (c) {
     case '\a':
@@ -77,6 +57,27 @@ std::string escaped(unsigned char c) {
 }
 
 }  // namespace
+
+std::uint32_t code_point(std::string_view text, std::size_t at, std::size_t length) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[at + i]); };
+  if (length == 1) {
+    return byte(0);
+  }
+  if (length == 2) {
+    return ((byte(0) & 0x1FU) << 6) | (byte(1) & 0x3FU);
+  }
+  if (length == 3) {
+    return ((byte(0) & 0x0FU) << 12) | ((byte(1) & 0x3FU) << 6) | (byte(2) & 0x3FU);
+  }
+  return ((byte(0) & 0x07U) << 18) | ((byte(1) & 0x3FU) << 12) | ((byte(2) & 0x3FU) << 6) |
+         (byte(3) & 0x3FU);
+}
+
+bool shown_as_itself(std::uint32_t c) {
+  return !(c < 0x20 || (c >= 0x7F && c < 0xA0) || c == 0xAD || (c >= 0x200B && c <= 0x200F) ||
+           (c >= 0x2028 && c <= 0x202E) || (c >= 0x2060 && c <= 0x206F) || c == 0xFEFF ||
+           (c >= 0xFFF9 && c <= 0xFFFB));
+}
 
 std::size_t utf8_length(std::string_view text, std::size_t at) {
   const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
@@ -136,7 +137,7 @@ std::string quote_name(std::string_view name, bool utf8, bool always) {
     const auto c = static_cast<unsigned char>(name[i]);
     const std::size_t length = utf8_length(name, i);
     const bool printable = c >= 0x20 && c < 0x7F;
-    const bool character = utf8 && length > 1 && shown(code_point(name, i, length));
+    const bool character = utf8 && length > 1 && shown_as_itself(code_point(name, i, length));
     if (c == '\'') {
       enter(true);
       out += "\\'";

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -9,6 +10,14 @@ namespace cnfconv::check {
 // The length of the UTF-8 sequence that starts at text[at], or 0 if no
 // valid one does.
 std::size_t utf8_length(std::string_view text, std::size_t at);
+
+// The code point of the valid UTF-8 sequence of `length` bytes at text[at].
+std::uint32_t code_point(std::string_view text, std::size_t at, std::size_t length);
+
+// Whether a terminal shows the character as itself: no control (C0, DEL,
+// C1), and none of the invisible characters that format the text or turn
+// the order of what follows around.
+bool shown_as_itself(std::uint32_t c);
 
 // A file name (or any text from outside: a link's target, an argument) as
 // it can be shown on a terminal and read back without doubt, quoted as

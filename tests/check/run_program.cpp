@@ -117,7 +117,12 @@ Ran run_program(const std::vector<std::string>& argv, const RunSettings& setting
     }
   }
   int wait_status = 0;
-  ::waitpid(pid, &wait_status, 0);
+  struct rusage usage {};
+  ::wait4(pid, &wait_status, 0, &usage);
+  const auto micros = [](const struct timeval& t) {
+    return std::chrono::seconds(t.tv_sec) + std::chrono::microseconds(t.tv_usec);
+  };
+  ran.cpu = micros(usage.ru_utime) + micros(usage.ru_stime);
   if (!ran.timed_out && WIFEXITED(wait_status)) {
     ran.status = WEXITSTATUS(wait_status);
   }

@@ -28,6 +28,7 @@ struct Ran {
   bool timed_out = false;
   std::string out;
   std::string err;
+  std::chrono::microseconds cpu{0};  // the processor time it took, user and system
 };
 
 Ran run_program(const std::vector<std::string>& argv, const RunSettings& settings);

@@ -33,12 +33,12 @@ std::string converted_screen(char key, const std::string& version) {
   return converted_lines(key, version);
 }
 
-// Types each chunk in turn, with a pause behind it longer than the wait for
-// the rest of an escape sequence.
-void type_chunks(PtySession& run, const std::vector<std::string>& chunks) {
+// Types each chunk in turn, with a pause behind it.
+void type_chunks(PtySession& run, const std::vector<std::string>& chunks,
+                 std::chrono::milliseconds pause) {
   for (const std::string& chunk : chunks) {
     run.type(chunk);
-    std::this_thread::sleep_for(250ms);
+    std::this_thread::sleep_for(pause);
   }
 }
 
@@ -71,6 +71,10 @@ TEST(EndToEnd, MenuKeys) {
     std::vector<std::string> keys;
     const char* sample;
     char choice;  // 0 for a quit
+    // Behind each chunk: by default longer than the wait for the rest of an
+    // escape sequence.
+    std::chrono::milliseconds pause = 250ms;
+    SpawnOptions::Job job = SpawnOptions::Job::kNone;
   };
   const Case cases[] = {
       {"q", {"q"}, "2.3", 0},
@@ -84,14 +88,24 @@ TEST(EndToEnd, MenuKeys) {
        "3.1",
        '2'},
       {"typed ahead", {"x3q"}, "2.3", 0},
+      // The wait for the rest of a sequence has an end: a lone Esc is a key
+      // of its own, and a 2 a third of a second later another.  It is long
+      // enough for the parts of one key that come apart, as over a slow
+      // link: Home as ESC [, then 1 ~.
+      {"Esc, then 2 a third of a second later", {"\x1b", "2"}, "3.1", '2', 333ms},
+      {"Home in two parts 30 ms apart, then q", {"\x1b[", "1~", "q"}, "2.3", 0, 30ms},
+      // The flow control and suspend keys are ordinary keys at the menu,
+      // also where the terminal's suspend key would stop a job.
+      {"Ctrl+S, then 2", {"\x13", "2"}, "3.1", '2'},
+      {"Ctrl+Z in a job, then 2", {"\x1a", "2"}, "3.1", '2', 250ms, SpawnOptions::Job::kForeground},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ScratchFolder folder;
     copy_sample(folder, c.sample);
-    PtySession run(in_folder(folder));
+    PtySession run(in_folder(folder, [&c](SpawnOptions& o) { o.job = c.job; }));
     ASSERT_TRUE(run.wait_for_screen(kPrompt));
-    type_chunks(run, c.keys);
+    type_chunks(run, c.keys, c.pause);
     EXPECT_EQ(run.wait_exit(), 0);
     EXPECT_EQ(plain_lines(run.screen()),
               c.choice == 0 ? kMenu : converted_screen(c.choice, c.sample));

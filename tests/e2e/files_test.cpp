@@ -3,9 +3,12 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <array>
 #include <csignal>
 #include <filesystem>
 #include <functional>
@@ -66,6 +69,43 @@ class Fifo {
 
  private:
   int fd_ = -1;
+};
+
+// A pseudo-terminal of the test's own in raw mode, to stand in the place
+// of a file: what is typed there reaches its reader unchanged.
+class Terminal {
+ public:
+  Terminal() {
+    if (::openpty(&master_, &slave_, nullptr, nullptr, nullptr) != 0) {
+      ADD_FAILURE() << "no pseudo-terminal";
+      return;
+    }
+    termios raw{};
+    ::tcgetattr(slave_, &raw);
+    ::cfmakeraw(&raw);
+    ::tcsetattr(slave_, TCSANOW, &raw);
+  }
+  Terminal(const Terminal&) = delete;
+  Terminal& operator=(const Terminal&) = delete;
+  ~Terminal() {
+    ::close(master_);
+    ::close(slave_);
+  }
+
+  [[nodiscard]] fs::path name() const {
+    std::array<char, 256> name{};
+    return ::ttyname_r(slave_, name.data(), name.size()) == 0 ? fs::path(name.data()) : fs::path();
+  }
+  // The session whose controlling terminal it is, or -1 for none.  Asked
+  // on the master side: a terminal tells only its own session whose it is.
+  [[nodiscard]] pid_t session() const { return ::tcgetsid(master_); }
+  void type(std::string_view bytes) const {
+    EXPECT_EQ(::write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+
+ private:
+  int master_ = -1;
+  int slave_ = -1;
 };
 
 TEST(Files, ANewFileThatIsAnotherNameOfAnOldOneIsRefused) {
@@ -160,6 +200,69 @@ TEST(Files, ANewFileThatIsNoRegularFileIsRefused) {
     EXPECT_TRUE(plain_lines(run.screen()).ends_with(kCreateRefused));
     EXPECT_TRUE(run.terminal_restored());
   }
+}
+
+// A write error that the system reports only at the close of NEW.CNF, as
+// network file systems do, fails the run like an error of the write; an
+// interrupted close says nothing of the data.  No disk here fails a close:
+// the program with faults makes the close fail, after Linux has released
+// the file as it always does.
+TEST(Files, AnErrorAtTheCloseOfTheNewFileFailsTheRun) {
+  struct Case {
+    const char* error;
+    int status;
+    std::string report;
+  };
+  const Case cases[] = {
+      {"ENOSPC", 101, "Runtime error 101 at 0001:0016.\r\n"},
+      {"EIO", 160, "Runtime error 160 at 0001:0016.\r\n"},
+      {"EINTR", 0, ""},
+  };
+  for (const auto& [sample, key] : {std::pair{"2.3", '1'}, std::pair{"3.1", '2'}}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.error) + ", key " + key);
+      ScratchFolder folder;
+      copy_sample(folder, sample);
+      PtySession run(in_folder(folder, [&c](SpawnOptions& o) {
+        o.program = program_with_faults();
+        o.environment = {std::string("CNFCONV_FAULT=close-new:") + c.error};
+      }));
+      ASSERT_TRUE(run.wait_for_screen(kPrompt));
+      run.type(std::string(1, key));
+      EXPECT_EQ(run.wait_exit(), c.status);
+      EXPECT_EQ(run.standard_output(), c.report);
+      const std::string screen = plain_lines(run.screen());
+      if (c.status == 0) {
+        EXPECT_EQ(screen, converted_lines(key, sample));
+        EXPECT_EQ(folder.read("NEW.CNF"), expected_new(sample));
+      } else {
+        EXPECT_TRUE(screen.ends_with("\nCreating new Ouput Translate Table\n")) << screen;
+      }
+      EXPECT_TRUE(run.terminal_restored());
+    }
+  }
+}
+
+// Under setsid the run has no controlling terminal, and the first terminal
+// it opened without O_NOCTTY would become it.  A terminal in the place of
+// BRAXEL.CNF is read like any file, and stays nobody's terminal.
+TEST(Files, ATerminalAsTheOldFileUnderSetsidIsReadAndNotTaken) {
+  const Terminal terminal;
+  ScratchFolder folder;
+  copy_sample(folder, "3.1");
+  const std::string record = folder.read("BRAXEL.CNF");
+  fs::remove(folder.path() / "BRAXEL.CNF");
+  fs::create_symlink(terminal.name(), folder.path() / "BRAXEL.CNF");
+  PtySession run(in_folder(folder, [](SpawnOptions& o) { o.controlling_terminal = false; }));
+  ASSERT_TRUE(run.wait_for_screen(kPrompt));
+  run.type("2");
+  ASSERT_TRUE(run.wait_for_screen(kCreatingNew + "\r\n"));  // BRAXEL.CNF is open
+  EXPECT_EQ(terminal.session(), -1) << "the controlling terminal of the run";
+  terminal.type(record);
+  EXPECT_EQ(run.wait_exit(), 0);
+  EXPECT_EQ(plain_lines(run.screen()), converted_lines('2', "3.1"));
+  EXPECT_EQ(folder.read("NEW.CNF"), expected_new("3.1"));
+  EXPECT_TRUE(run.terminal_restored());
 }
 
 // A read that waits, or a table without end, gives way to a break: the

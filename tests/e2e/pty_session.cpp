@@ -61,11 +61,13 @@ struct ChildEnds {
   int stderr_write = -1;
   int job_report = -1;   // a job's shell writes the job's process id here
   int stdin_write = -1;  // a pipe's writing end as standard input
+  int foreground = -1;   // a job's shell reads the test's asks for fg here
 };
 
-// In a job's shell: the report pipe and the terminal.
+// In a job's shell: the report pipe, the terminal and the asks for fg.
 constexpr int kReportFd = 3;
 constexpr int kTerminalFd = 4;
+constexpr int kForegroundFd = 5;
 
 void set_limit(int resource, long value) {
   if (value >= 0) {
@@ -130,6 +132,7 @@ void set_limit(int resource, long value) {
     ::close(go[0]);
     ::close(kReportFd);
     ::close(kTerminalFd);
+    ::close(kForegroundFd);
     become_program(options, path, env);
   }
   ::close(go[0]);
@@ -155,7 +158,12 @@ void set_limit(int resource, long value) {
     if (WIFSTOPPED(status)) {
       const int stop = WSTOPSIG(status);
       [[maybe_unused]] const auto told = ::write(kReportFd, &stop, sizeof stop);
-      if (options.foreground_when_stopped) {
+      char ask = 0;
+      ssize_t asked = -1;
+      while (options.foreground_when_asked && (asked = ::read(kForegroundFd, &ask, 1)) < 0 &&
+             errno == EINTR) {
+      }
+      if (asked == 1) {
         ::tcsetpgrp(kTerminalFd, job);
         ::kill(-job, SIGCONT);
       }
@@ -192,7 +200,12 @@ void set_limit(int resource, long value) {
   }
   ::dup2(ends.job_report, kReportFd);
   ::dup2(ends.slave, kTerminalFd);
-  ::close_range(kTerminalFd + 1, ~0U, 0);
+  if (ends.foreground >= 0) {
+    ::dup2(ends.foreground, kForegroundFd);
+  } else {
+    ::close(kForegroundFd);
+  }
+  ::close_range(kForegroundFd + 1, ~0U, 0);
   run_job(options, path, env);
 }
 
@@ -238,6 +251,8 @@ bool ScratchFolder::exists(const std::string& name) const {
 
 std::filesystem::path program() { return CNFCONV_PROGRAM; }
 
+std::filesystem::path program_with_faults() { return CNFCONV_PROGRAM_WITH_FAULTS; }
+
 PtySession::PtySession(const SpawnOptions& options) {
   using Keys = SpawnOptions::Keys;
   if (options.keys != Keys::kNoTerminal) {
@@ -268,17 +283,22 @@ PtySession::PtySession(const SpawnOptions& options) {
   if (options.job != SpawnOptions::Job::kNone && ::pipe2(report.data(), O_CLOEXEC) != 0) {
     fail("pipe");
   }
+  std::array<int, 2> foreground{-1, -1};
+  if (options.foreground_when_asked && ::pipe2(foreground.data(), O_CLOEXEC) != 0) {
+    fail("pipe");
+  }
 
   // Everything the child needs is made before the fork.
-  std::string path = program().string();
+  std::string path = (options.program.empty() ? program() : options.program).string();
   if (options.drop_privileges && ::geteuid() == 0) {
     // The build tree may lie where nobody cannot reach it.
     program_copy_ = std::make_unique<ScratchFolder>();
     program_copy_->copy_from(path);
-    path = (program_copy_->path() / program().filename()).string();
+    path = (program_copy_->path() / std::filesystem::path(path).filename()).string();
   }
   std::vector<std::string> env_text = {"TERM=" + options.term, "LANG=" + options.lang,
                                        "PATH=/usr/bin:/bin"};
+  env_text.insert(env_text.end(), options.environment.begin(), options.environment.end());
   std::vector<char*> env;
   env.reserve(env_text.size() + 1);
   for (std::string& e : env_text) {
@@ -291,8 +311,13 @@ PtySession::PtySession(const SpawnOptions& options) {
     fail("fork");
   }
   if (child_ == 0) {
-    start_child(options, ChildEnds{slave_, in[0], out[1], err[1], report[1], write_only[1]},
+    start_child(options,
+                ChildEnds{slave_, in[0], out[1], err[1], report[1], write_only[1], foreground[0]},
                 path.c_str(), env.data());
+  }
+  if (foreground[0] >= 0) {
+    ::close(foreground[0]);
+    foreground_ = foreground[1];
   }
   if (write_only[0] >= 0) {
     ::close(write_only[1]);
@@ -347,6 +372,7 @@ PtySession::~PtySession() {
   close_fd(stderr_pipe_);
   close_fd(held_reader_);
   close_fd(job_report_);
+  close_fd(foreground_);
 }
 
 void PtySession::type(std::string_view keys) const {
@@ -375,6 +401,12 @@ void PtySession::pipe_keys(std::string_view keys) const {
 void PtySession::end_keys() { close_fd(stdin_pipe_); }
 
 void PtySession::send_signal(int signal) const { ::kill(program_, signal); }
+
+void PtySession::foreground() const {
+  if (foreground_ >= 0 && ::write(foreground_, "f", 1) != 1) {
+    fail("ask for fg");
+  }
+}
 
 bool PtySession::wait_stopped(bool stopped, std::chrono::milliseconds limit) {
   const auto end = Clock::now() + limit;

@@ -40,6 +40,8 @@ class ScratchFolder {
 };
 
 struct SpawnOptions {
+  std::filesystem::path program;         // empty: the program under test
+  std::vector<std::string> environment;  // NAME=value, beside TERM, LANG and PATH
   enum class Keys {
     kTerminal,    // keys typed on the terminal
     kPipe,        // keys from a pipe on standard input, the terminal still there
@@ -70,15 +72,19 @@ struct SpawnOptions {
     kBackground,  // ... in the background
   };
   Job job = Job::kNone;
-  // kBackground: the shell brings the job to the foreground, as `fg` does,
-  // once it stops.
-  bool foreground_when_stopped = false;
+  // kBackground: once the job stops, the shell brings it to the
+  // foreground, as `fg` does, when PtySession::foreground() asks.
+  bool foreground_when_asked = false;
   bool stdin_write_only = false;  // standard input the writing end of a pipe someone reads
   bool keys_held_open = false;    // kPipe, kNoTerminal: the pipe ends only at end_keys()
 };
 
 // The path of the program under test.
 std::filesystem::path program();
+// The same program with faults that no disk or terminal here gives, put
+// into its calls of close() and write() (fault_shim.cpp); CNFCONV_FAULT in
+// its environment names one.
+std::filesystem::path program_with_faults();
 
 class PtySession {
  public:
@@ -95,6 +101,9 @@ class PtySession {
   void end_keys();
   // Sends the signal to the program (not to the shell of a job).
   void send_signal(int signal) const;
+  // foreground_when_asked: the job's shell brings it to the foreground
+  // once it has stopped, now or later.
+  void foreground() const;
   // Waits until the program is stopped (true), or runs again (false given),
   // or the time is up.
   bool wait_stopped(bool stopped = true, std::chrono::milliseconds limit = 5s);
@@ -136,6 +145,7 @@ class PtySession {
   int stderr_pipe_ = -1;
   int held_reader_ = -1;  // the reading end of a write-only standard input
   int job_report_ = -1;   // where a job's shell tells of its stops
+  int foreground_ = -1;   // where the test asks a job's shell for fg
   pid_t child_ = -1;
   pid_t program_ = -1;  // the program itself: the child, or the job of its shell
   std::unique_ptr<ScratchFolder> program_copy_;

@@ -159,6 +159,7 @@ TEST(Terminal, FatalSignalsGiveTheTerminalBackFirst) {
   }
 }
 
+// Twice: each stop finds the terminal given back, not only the first.
 TEST(Terminal, StoppedThenContinuedTheRunGoesOnInItsModes) {
   for (const int signal : {SIGTSTP, SIGTTIN, SIGTTOU}) {
     SCOPED_TRACE(signal);
@@ -167,12 +168,15 @@ TEST(Terminal, StoppedThenContinuedTheRunGoesOnInItsModes) {
     PtySession run(in_folder(folder, [](SpawnOptions& o) { o.job = Job::kForeground; }));
     ASSERT_TRUE(run.wait_for_screen(kPrompt));
     ASSERT_TRUE(run.wait_raw_mode());
-    run.send_signal(signal);
-    ASSERT_TRUE(run.wait_stopped());
-    EXPECT_TRUE(run.terminal_restored());  // the shell gets its terminal as it was
-    run.send_signal(SIGCONT);
-    ASSERT_TRUE(run.wait_stopped(false));
-    ASSERT_TRUE(run.wait_raw_mode());
+    for (const char* stop : {"first stop", "second stop"}) {
+      SCOPED_TRACE(stop);
+      run.send_signal(signal);
+      ASSERT_TRUE(run.wait_stopped());
+      EXPECT_TRUE(run.terminal_restored());  // the shell gets its terminal as it was
+      run.send_signal(SIGCONT);
+      ASSERT_TRUE(run.wait_stopped(false));
+      ASSERT_TRUE(run.wait_raw_mode());
+    }
     run.type("2");  // taken at once, not echoed by the terminal
     EXPECT_EQ(run.wait_exit(), 0);
     EXPECT_EQ(plain_lines(run.screen()), kConverted);
@@ -222,16 +226,20 @@ TEST(Terminal, BackgroundJobsWithPipedKeys) {
 }
 
 // cnfconv &, then fg: the run leaves the terminal alone in the background,
-// stops when it reads a key there, and once in the foreground sets its
-// modes and goes on.
+// stops when it reads a key there (the shell's line editing and echo stay
+// on meanwhile), and once in the foreground sets its modes and goes on.
 TEST(Terminal, BackgroundJobWithKeysFromTheTerminalThenForeground) {
   ScratchFolder folder;
   copy_sample(folder);
   PtySession run(in_folder(folder, [](SpawnOptions& o) {
     o.job = Job::kBackground;
-    o.foreground_when_stopped = true;
+    o.foreground_when_asked = true;
   }));
   ASSERT_TRUE(run.wait_for_screen(kPrompt));
+  EXPECT_TRUE(run.wait_stopped());
+  EXPECT_EQ(run.terminal_settings().c_lflag & (ECHO | ICANON), tcflag_t{ECHO | ICANON});
+  EXPECT_TRUE(run.terminal_restored());
+  run.foreground();
   ASSERT_TRUE(run.wait_raw_mode());
   run.type("2");
   EXPECT_EQ(run.wait_exit(), 0);
@@ -239,6 +247,25 @@ TEST(Terminal, BackgroundJobWithKeysFromTheTerminalThenForeground) {
   EXPECT_TRUE(run.terminal_restored());
   // Stopped by its read, not by a change of the terminal (SIGTTOU).
   EXPECT_EQ(run.job_stops(), std::vector<int>{SIGTTIN});
+}
+
+// A signal that comes while a line goes to the screen cuts the write
+// short, after some of its bytes or before any (EINTR: the handlers have
+// no SA_RESTART).  Here every screen write meets one, SIGCONT, which the
+// run catches: the rest of each line is written all the same.
+TEST(Terminal, ScreenWritesCutShortByASignalAreFinished) {
+  ScratchFolder folder;
+  copy_sample(folder);
+  PtySession run(in_folder(folder, [](SpawnOptions& o) {
+    o.program = program_with_faults();
+    o.environment = {"CNFCONV_FAULT=screen-interrupted"};
+  }));
+  ASSERT_TRUE(run.wait_for_screen(kPrompt));
+  run.type("2");
+  EXPECT_EQ(run.wait_exit(), 0);
+  EXPECT_EQ(plain_lines(run.screen()), kConverted);
+  EXPECT_TRUE(run.terminal_restored());
+  EXPECT_TRUE(converted(folder));
 }
 
 TEST(Terminal, PipedKeysLeaveTheTerminalAlone) {

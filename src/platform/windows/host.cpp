@@ -6,6 +6,7 @@
 
 #include "conversion/run.h"
 #include "platform/program_output.h"
+#include "platform/windows/folder_owner.h"
 #include "platform/windows/win_console.h"
 #include "platform/windows/win_files.h"
 
@@ -49,7 +50,7 @@ int run_on_host() {
   // operation at once instead of asking the user in a message box.
   ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
   WinConsole console;
-  WinFileSystem files;
+  WinFileSystem files(owned_by_another(""));
   StdoutReport report;
   return run_conversion(console, files, report);
 }

@@ -67,6 +67,27 @@ bool names_file(std::string_view name, const FileIdentity& id) {
   return same;
 }
 
+// Whether the handle is a link itself, opened as one: only a name opened
+// with FILE_FLAG_OPEN_REPARSE_POINT can be.
+bool is_link(HANDLE handle) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  return ::GetFileInformationByHandle(handle, &info) != 0 &&
+         (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+// Removes the file the handle stands for, whatever names lead to it now:
+// a file the create made and then refused.
+void remove_by_handle(HANDLE handle) {
+  const HANDLE again = ::ReOpenFile(handle, DELETE, kShareAll | FILE_SHARE_DELETE, 0);
+  if (again == INVALID_HANDLE_VALUE) {
+    return;
+  }
+  FILE_DISPOSITION_INFO disposition{};
+  disposition.DeleteFile = TRUE;
+  (void)::SetFileInformationByHandle(again, FileDispositionInfo, &disposition, sizeof disposition);
+  ::CloseHandle(again);
+}
+
 // A read that meets the end of a pipe is the end of the file.
 bool means_end_of_file(DWORD error) {
   return error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF;
@@ -95,9 +116,13 @@ OpenResult WinFileSystem::take_slot(HANDLE handle) {
 OpenResult WinFileSystem::open_read(std::string_view name) {
   const std::string path(name);
   const HANDLE handle = ::CreateFileA(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+                                      FILE_ATTRIBUTE_NORMAL | open_flags_, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     return {-1, failure_code_for(::GetLastError())};
+  }
+  if (open_flags_ != 0 && is_link(handle)) {
+    ::CloseHandle(handle);
+    return {-1, code::kAccessDenied};  // a link in a folder of another user
   }
   return take_slot(handle);
 }
@@ -123,10 +148,17 @@ OpenResult WinFileSystem::create(std::string_view name, const DistinctFrom& dist
       ::CloseHandle(target);
     }
   }
-  const HANDLE handle = ::CreateFileA(path.c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_ALWAYS,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+  // Others may remove the new file while the run has it open, so that the
+  // run can remove a file it made and refused by its handle.
+  const HANDLE handle =
+      ::CreateFileA(path.c_str(), GENERIC_WRITE, kShareAll | FILE_SHARE_DELETE, nullptr,
+                    OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | open_flags_, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     return {-1, failure_code_for(::GetLastError())};
+  }
+  if (open_flags_ != 0 && is_link(handle)) {
+    ::CloseHandle(handle);  // the link itself, opened and left as it was
+    return {-1, code::kAccessDenied};
   }
   FailureCode failure = code::kNone;
   FileIdentity id;
@@ -144,15 +176,11 @@ OpenResult WinFileSystem::create(std::string_view name, const DistinctFrom& dist
   }
   if (failure != code::kNone) {
     // A link made the create make a file that the other name leads to as
-    // well: it goes again, wherever the links put it, and the links stay.
-    std::array<char, MAX_PATH + 8> made_at{};
-    const bool remove = failure == code::kAccessDenied && made &&
-                        ::GetFinalPathNameByHandleA(handle, made_at.data(),
-                                                    static_cast<DWORD>(made_at.size()), 0) != 0;
-    ::CloseHandle(handle);
-    if (remove) {
-      ::DeleteFileA(made_at.data());
+    // well: it goes again, by its handle, and the links stay.
+    if (failure == code::kAccessDenied && made) {
+      remove_by_handle(handle);
     }
+    ::CloseHandle(handle);
     return {-1, failure};
   }
   return take_slot(handle);

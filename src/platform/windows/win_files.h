@@ -14,7 +14,12 @@ namespace cnfconv::platform {
 // most three files at once.
 class WinFileSystem final : public FileSystem {
  public:
-  WinFileSystem() { slots_.fill({}); }
+  // `others_folder`: the current folder belongs to another user, so no
+  // link among its names is followed (folder_owner.h).
+  explicit WinFileSystem(bool others_folder = false)
+      : open_flags_(others_folder ? FILE_FLAG_OPEN_REPARSE_POINT : 0) {
+    slots_.fill({});
+  }
   WinFileSystem(const WinFileSystem&) = delete;
   WinFileSystem& operator=(const WinFileSystem&) = delete;
   ~WinFileSystem() override;
@@ -36,6 +41,7 @@ class WinFileSystem final : public FileSystem {
   OpenResult take_slot(HANDLE handle);
   [[nodiscard]] const Slot* slot_of(FileHandle file) const;
 
+  DWORD open_flags_;
   std::array<Slot, kSlots> slots_{};
 };
 

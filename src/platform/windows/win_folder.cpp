@@ -8,12 +8,14 @@
 #include <system_error>
 
 #include "platform/windows/error_codes.h"
+#include "platform/windows/folder_owner.h"
 
 namespace cnfconv::platform {
 namespace {
 
 // As cnfconv.exe shares its files: others may read and write them.
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE;
+constexpr const char* kOthersLink = "a link in a folder of another user";
 // A file of these attributes is never replaced (CREATE_ALWAYS refuses it).
 constexpr DWORD kRefusedAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
 
@@ -158,6 +160,13 @@ WinFolder::WinFolder(const std::string& path) {
   if (!prefix_.ends_with('\\') && !prefix_.ends_with('/')) {
     prefix_ += '\\';
   }
+  others_ = problem_.empty() && owned_by_another(path);
+}
+
+bool WinFolder::refused_link(const std::string& path) const {
+  const DWORD attributes = ::GetFileAttributesA(path.c_str());
+  return others_ && attributes != INVALID_FILE_ATTRIBUTES &&
+         (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
 }
 
 WinFolder::~WinFolder() {
@@ -167,8 +176,13 @@ WinFolder::~WinFolder() {
 }
 
 NameFacts WinFolder::facts(std::string_view name) {
-  const Looked looked = look(prefix_ + std::string(name));
   NameFacts facts;
+  if (refused_link(prefix_ + std::string(name))) {
+    facts.kind = FileKind::kUnreachable;
+    facts.problem = kOthersLink;
+    return facts;
+  }
+  const Looked looked = look(prefix_ + std::string(name));
   if (looked.error != ERROR_SUCCESS) {
     if (!means_missing(looked.error)) {
       facts.kind = FileKind::kUnreachable;
@@ -187,6 +201,10 @@ NameFacts WinFolder::facts(std::string_view name) {
 OpenPrediction WinFolder::open_read(std::string_view name) {
   const std::string path = prefix_ + std::string(name);
   OpenPrediction outcome;
+  if (refused_link(path)) {
+    outcome.failure = code::kAccessDenied;
+    return outcome;
+  }
   const Looked looked = look(path);
   if (looked.error == ERROR_SUCCESS &&
       (looked.kind == FileKind::kFifo || looked.kind == FileKind::kDevice)) {
@@ -220,6 +238,9 @@ OpenPrediction WinFolder::open_read(std::string_view name) {
 CreatePrediction WinFolder::predict_create(std::string_view name, const DistinctFiles& distinct) {
   using Way = CreatePrediction::Way;
   const std::string path = prefix_ + std::string(name);
+  if (refused_link(path)) {
+    return refused(ERROR_ACCESS_DENIED, kOthersLink);
+  }
   const DWORD attributes = ::GetFileAttributesA(path.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & kRefusedAttributes) != 0) {
     return refused(ERROR_ACCESS_DENIED, "a hidden or system file");

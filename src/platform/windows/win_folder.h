@@ -29,7 +29,12 @@ class WinFolder final : public Folder {
   [[nodiscard]] void* handle_of(FileHandle file) const;
 
   std::string problem_;
+  // Whether the name is a link in a folder of another user, which the run
+  // does not follow (folder_owner.h).
+  [[nodiscard]] bool refused_link(const std::string& path) const;
+
   std::string prefix_;          // the folder's path with a separator behind it
+  bool others_ = false;         // the folder belongs to another user
   std::vector<void*> handles_;  // the open files, by FileHandle; null where free
 };
 
