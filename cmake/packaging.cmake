@@ -1,7 +1,8 @@
 # Packages made by `cpack` in a build tree: on Linux a Debian package and a
 # .tar.gz (one folder, cnfconv-VERSION-Linux/), from a Windows build a .zip
 # (one folder, cnfconv-VERSION-win64/) with bin/cnfconv.exe and
-# bin/cnfcheck.exe, the README for Windows (docs/windows.md) and the licence.  The
+# bin/cnfcheck.exe, the README for Windows (docs/windows.md) and the
+# licence, with the web page cnfconv.html when CNFCONV_WEB_PAGE names it.  The
 # programs and their man pages are installed by their own folders (src/,
 # src/check/, man/).
 #
@@ -23,6 +24,18 @@ else()
   install(FILES ${PROJECT_SOURCE_DIR}/cmake/cnfconv.lintian-overrides
           DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME cnfconv
           COMPONENT debian)
+endif()
+
+# The web page, when a build of the web preset is named: in the Linux
+# packages under share/cnfconv/, in the zip beside the README.
+set(CNFCONV_WEB_PAGE "" CACHE FILEPATH
+    "cnfconv.html as the web preset builds it, to put in the packages; none if empty")
+if(CNFCONV_WEB_PAGE)
+  if(WIN32)
+    install(FILES ${CNFCONV_WEB_PAGE} DESTINATION .)
+  else()
+    install(FILES ${CNFCONV_WEB_PAGE} DESTINATION ${CMAKE_INSTALL_DATADIR}/cnfconv)
+  endif()
 endif()
 
 set(CPACK_PACKAGE_NAME cnfconv)

@@ -13,7 +13,8 @@ top=$PWD
 
 # devscripts for hardening-check; mandoc for its lint of the man page.
 .ci/need-packages cmake make g++ dpkg-dev file groff-base man-db gzip python3 lintian mandoc \
-  devscripts binutils
+  devscripts binutils ninja-build emscripten
+export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 
 fail() { echo "packages: $*" >&2; exit 1; }
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/cnfconv-packages.XXXXXX")
@@ -37,9 +38,12 @@ cmake --build "$build" --target cnfconv cnfconv_list_codes cnfconv_man cnfcheck 
 echo "--- documentation tests"
 (cd "$build" && CNFCONV_DOCS_STRICT=1 ctest -L docs --output-on-failure)
 
-# package_build SOURCE BUILD: the packages as the README makes them.
+# package_build SOURCE BUILD: the packages as the README makes them, with
+# the web page built from the same sources.
 package_build() {
-  cmake -S "$1" -B "$2" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
+  (cd "$1" && cmake --preset web >/dev/null && cmake --build --preset web >/dev/null)
+  cmake -S "$1" -B "$2" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+    -DCNFCONV_WEB_PAGE="$1/build-web/cnfconv.html" >/dev/null
   cmake --build "$2" -j"$(nproc)" >/dev/null
   rm -f "$2"/cnfconv_*.deb "$2"/cnfconv-*.tar.gz
   (cd "$2" && cpack -G "DEB;TGZ" >/dev/null)
@@ -61,7 +65,8 @@ contents=$(dpkg-deb --contents "$deb")
 for path in ./usr/bin/cnfconv ./usr/share/man/man1/cnfconv.1.gz \
             ./usr/bin/cnfcheck ./usr/share/man/man1/cnfcheck.1.gz \
             ./usr/share/doc/cnfconv/README.md ./usr/share/doc/cnfconv/copyright \
-            ./usr/share/doc/cnfconv/changelog.gz ./usr/share/lintian/overrides/cnfconv; do
+            ./usr/share/doc/cnfconv/changelog.gz ./usr/share/lintian/overrides/cnfconv \
+            ./usr/share/cnfconv/cnfconv.html; do
   grep -q " $path\$" <<<"$contents" || fail "$path missing from the .deb"
 done
 for field in Package Version Architecture Maintainer Section Depends Description; do
@@ -73,7 +78,7 @@ done
 listing=$(tar -tzf "$tgz")
 top_folder=cnfconv-$version-Linux
 for path in bin/cnfconv share/man/man1/cnfconv.1.gz bin/cnfcheck share/man/man1/cnfcheck.1.gz \
-            share/doc/cnfconv/README.md share/doc/cnfconv/copyright; do
+            share/doc/cnfconv/README.md share/doc/cnfconv/copyright share/cnfconv/cnfconv.html; do
   grep -qx "$top_folder/$path" <<<"$listing" || fail "$top_folder/$path missing from the .tar.gz"
 done
 ! grep -qv "^$top_folder/" <<<"$listing" || fail "the .tar.gz has entries outside $top_folder/"
@@ -152,6 +157,9 @@ file "$root/usr/bin/cnfconv"
 for program in cnfconv cnfcheck; do
   hardening-check --nocfprotection "$root/usr/bin/$program" || fail "hardening-check finds $program unhardened"
 done
+cmp -s "$root/usr/share/cnfconv/cnfconv.html" "$top/build-web/cnfconv.html" ||
+  fail "the .deb's cnfconv.html is not the page the web preset built"
+echo "the .deb holds the web page, $(stat -c %s "$root/usr/share/cnfconv/cnfconv.html") bytes"
 strings "$root/usr/bin/cnfconv" | grep -x "cnfconv $version" >/dev/null ||
   fail "the installed program does not hold the text 'cnfconv $version'"
 echo "strings finds 'cnfconv $version' in the installed program"

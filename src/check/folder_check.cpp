@@ -84,18 +84,6 @@ void read_versions(Folder& folder, OldFile& cnf) {
 
 }  // namespace
 
-std::string_view releases_of(const ConversionChoice& choice) {
-  constexpr std::string_view kVersion = "Version ";
-  constexpr std::string_view kTo = "  to";
-  const std::string_view line = choice.menu_line;
-  const std::size_t from = line.find(kVersion);
-  if (from == std::string_view::npos) {
-    return {};
-  }
-  const std::string_view rest = line.substr(from + kVersion.size());
-  return rest.substr(0, rest.find(kTo));
-}
-
 FolderReport check_folder(const std::string& path) {
   FolderReport report;
   report.folder = path;

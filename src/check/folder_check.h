@@ -68,10 +68,6 @@ inline std::size_t key_index(char key) {
   return static_cast<std::size_t>(choice_for(key) - kConversionChoices.begin());
 }
 
-// The releases a choice converts from, as its menu line names them
-// ("2.0 - 2.3").
-std::string_view releases_of(const ConversionChoice& choice);
-
 // Looks at the folder and runs the conversion there with each key, with
 // nothing in the folder changed.
 FolderReport check_folder(const std::string& path);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "check/cat.h"
 #include "check/quote.h"
 #include "check/screen.h"
 #include "conversion/records.h"
@@ -83,9 +84,8 @@ std::string cnf_object(const OldFile& cnf) {
   Object object = name_fields(cnf.facts);
   object.number("open_code", cnf.open_failure);
   if (cnf.key != 0) {
-    std::string releases(releases_of(*choice_for(cnf.key)));
-    std::erase(releases, ' ');
-    object.text("release", releases);
+    const ConversionChoice& choice = *choice_for(cnf.key);
+    object.text("release", cat(choice.first, "-", choice.last));
   } else {
     object.null("release");
   }

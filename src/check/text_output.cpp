@@ -69,11 +69,9 @@ std::string keys_text(const std::string& keys) {
 
 std::string meaning(const OldFile& cnf) {
   if (cnf.key != 0) {
-    std::string releases(releases_of(*choice_for(cnf.key)));
-    if (const std::size_t dash = releases.find(" - "); dash != std::string::npos) {
-      releases.replace(dash, 3, " to ");
-    }
-    return cat("a release ", releases, " record: press ", std::string(1, cnf.key));
+    const ConversionChoice& choice = *choice_for(cnf.key);
+    return cat("a release ", choice.first, " to ", choice.last, " record: press ",
+               std::string(1, cnf.key));
   }
   std::string whole;
   std::string short_of;

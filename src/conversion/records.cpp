@@ -14,7 +14,8 @@ std::span<std::uint8_t> range_of(CnfRecord31a& record, ByteRange r) {
 void zero_fill(CnfRecord31a& target) { target.fill(0x00); }
 
 void carry_over_span(std::span<const std::uint8_t> old, ByteRange range, CnfRecord31a& target) {
-  std::ranges::copy(old.subspan(range.first, range.size()), range_of(target, range).begin());
+  const auto span = old.subspan(range.first, range.size());
+  std::copy(span.begin(), span.end(), range_of(target, range).begin());
 }
 
 std::span<const std::uint8_t> version_carry_over(std::span<const std::uint8_t> old,
@@ -24,11 +25,14 @@ std::span<const std::uint8_t> version_carry_over(std::span<const std::uint8_t> o
   const std::uint8_t length = std::min<std::uint8_t>(source[0], kVersionMaxChars);
   field[0] = length;
   // The characters behind the copied ones keep the zero fill.
-  std::ranges::copy(source.subspan(1, length), field.begin() + 1);
+  std::copy_n(source.begin() + 1, length, field.begin() + 1);
   return field.subspan(1, length);
 }
 
-void space_fill(CnfRecord31a& target) { std::ranges::fill(range_of(target, kSpaceFill), 0x20); }
+void space_fill(CnfRecord31a& target) {
+  const auto field = range_of(target, kSpaceFill);
+  std::fill(field.begin(), field.end(), 0x20);
+}
 
 void output_translate_table(CnfRecord31a& target) {
   std::uint8_t value = 0;

@@ -125,7 +125,7 @@ void ConversionRun::open_files() {
 // the pending one.
 void ConversionRun::read_old_record() {
   old_ = std::span(g_buffers.old_record).first(choice_->record_size);
-  std::ranges::fill(old_, 0);  // nothing of an earlier run in the same process
+  std::fill(old_.begin(), old_.end(), 0);  // nothing of an earlier run in the same process
   const FailureCode failure =
       outcome(read_all(files_, old_file_, old_), old_.size(), code::kShortRead);
   if (failure != code::kNone) {

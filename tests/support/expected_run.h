@@ -24,9 +24,9 @@ inline const std::string kNewName = "NEW.CNF";
 inline const std::string kTableName = "BRAXEL.XLT";
 
 // The lines of the screen, by name, without their line ends.  Every test
-// that looks for a line on the screen names it here; the Windows
-// end-to-end cases (tests/windows/end_to_end.py) read them from this file,
-// so each stays an inline const std::string of string literals.
+// that looks for a line on the screen names it here; the tests written in
+// Python read them from this file (expected_run.py), so each stays an
+// inline const std::string of string literals.
 inline const std::string kBanner = "BRAXEL CNF Conversion Program";
 inline const std::string kMenuLine1 =
     "  Conversions avaliable :   [1]   Version 2.0 - 2.3  to  3.1a";

@@ -17,7 +17,7 @@ and leave NEW.CNF as told.  cnfcheck.exe must leave its folder as it was.
   end_to_end.py --list
   end_to_end.py NAME --wine WINE --cnfconv EXE --cnfcheck EXE --samples DIR --work DIR
 
-The screen's lines are the model's, read from tests/support/expected_run.h.
+The screen's lines are the model's (tests/support/expected_run.py).
 """
 
 import argparse
@@ -26,27 +26,15 @@ import hashlib
 import json
 import os
 import pathlib
-import re
 import shutil
 import stat
 import subprocess
 import sys
 
-MODEL = pathlib.Path(__file__).resolve().parent.parent / "support" / "expected_run.h"
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "support"))
+from expected_run import LINE  # noqa: E402  (the model of a run)
+
 TIME_LIMIT_S = 60
-
-
-def model_lines():
-    """The named lines of the model of a run: {"kPrompt": "   Please choose :    ", ...}."""
-    found = {}
-    definition = re.compile(r'inline const std::string (k\w+) =\s*((?:"(?:[^"\\]|\\.)*"\s*)+);')
-    for name, literals in definition.findall(MODEL.read_text(encoding="utf-8")):
-        pieces = re.findall(r'"((?:[^"\\]|\\.)*)"', literals)
-        found[name] = "".join(p.encode("ascii").decode("unicode_escape") for p in pieces)
-    return found
-
-
-LINE = model_lines()
 CRLF = "\r\n"
 
 

@@ -260,10 +260,11 @@ EscapeKey control_sequence_key(std::span<const std::uint8_t> bytes) {
     return kNoKey;
   }
   id[0] = introducer;
-  std::ranges::copy(params, id.begin() + 1);
+  std::copy(params.begin(), params.end(), id.begin() + 1);
   id[params.size() + 1] = final_byte;
   const std::string_view wanted(id.data(), params.size() + 2);
-  const auto* row = std::ranges::find(kKeys, wanted, &KeyRow::id);
+  const auto* row = std::find_if(kKeys.begin(), kKeys.end(),
+                                 [wanted](const KeyRow& r) { return r.id == wanted; });
   if (row == kKeys.end()) {
     return kNoKey;
   }

@@ -66,9 +66,9 @@ class KeystrokeQueue {
   // `break_requested()` tells of a break request, and at the end of the
   // keys, after the keys made before it: that end is a break request,
   // which `note_break()` notes.
-  template <typename NextByte>
-  std::optional<std::uint8_t> read_key(NextByte&& next_byte, bool (*break_requested)(),
-                                       void (*note_break)());
+  template <typename NextByte, typename BreakRequested, typename NoteBreak>
+  std::optional<std::uint8_t> read_key(NextByte&& next_byte, BreakRequested&& break_requested,
+                                       NoteBreak&& note_break);
 
   // How long the next input may take: kEscapeWaitMs within a begun
   // sequence, else -1, no limit.
@@ -87,10 +87,10 @@ class KeystrokeQueue {
   std::size_t given_ = 0;  // how many of keys_ have been given
 };
 
-template <typename NextByte>
+template <typename NextByte, typename BreakRequested, typename NoteBreak>
 std::optional<std::uint8_t> KeystrokeQueue::read_key(NextByte&& next_byte,
-                                                     bool (*break_requested)(),
-                                                     void (*note_break)()) {
+                                                     BreakRequested&& break_requested,
+                                                     NoteBreak&& note_break) {
   for (;;) {
     if (break_requested()) {
       return std::nullopt;

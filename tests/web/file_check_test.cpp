@@ -1,0 +1,107 @@
+// What the page tells of the chosen files before the menu: cnfcheck's own
+// lines for the folder.
+
+#include "platform/web/file_check.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "platform/web/memory_folder.h"
+
+namespace cnfconv::platform {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes load(const std::string& name) {
+  std::ifstream in(std::string(CNFCONV_SAMPLES_DIR) + "/" + name, std::ios::binary);
+  EXPECT_TRUE(in.good()) << name;
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The lines of the README's cnfcheck transcript, for the current folder.
+TEST(FileCheck, TheSamples) {
+  MemoryFolder release2;
+  release2.put("BRAXEL.CNF", load("2.3/BRAXEL.CNF"));
+  release2.put("BRAXEL.XLT", load("2.3/BRAXEL.XLT"));
+  EXPECT_EQ(check_text(release2),
+            "BRAXEL.CNF: 1368 bytes: a release 2.0 to 2.3 record: press 1\n"
+            "BRAXEL.CNF: key 1 reads the version \"2.3\"\n"
+            "BRAXEL.XLT: 1411 bytes: 256 entries, from lines 1 to 259\n"
+            "key 1: completed (status 0)\n"
+            "key 2: Runtime error 100 at 0001:000E. (status 100)\n"
+            "converts with key 1\n");
+  MemoryFolder release3;
+  release3.put("braxel.cnf", load("3.1/BRAXEL.CNF"));
+  EXPECT_EQ(check_text(release3),
+            "BRAXEL.CNF: 2048 bytes: a release 3.0 to 3.1 record: press 2\n"
+            "BRAXEL.CNF: key 1 reads the version \"/Ty\u20a7\"\n"
+            "BRAXEL.CNF: key 2 reads the version \"3.1\"\n"
+            "BRAXEL.XLT: missing; only key 1 reads it\n"
+            "key 1: File BRAXEL.XLT was not found.  Aborted. (status 1)\n"
+            "key 2: completed (status 0)\n"
+            "converts with key 2\n");
+  // The check ran on copies: nothing was made in the folder.
+  EXPECT_EQ(release2.find("NEW.CNF"), nullptr);
+}
+
+Bytes with_line(Bytes text, std::size_t line_number, const std::string& line) {
+  std::size_t start = 0;
+  for (std::size_t n = 1; n < line_number; ++n) {
+    start = static_cast<std::size_t>(
+                std::find(text.begin() + static_cast<std::ptrdiff_t>(start), text.end(), '\n') -
+                text.begin()) +
+            1;
+  }
+  const auto end = std::find(text.begin() + static_cast<std::ptrdiff_t>(start), text.end(), '\r');
+  text.erase(text.begin() + static_cast<std::ptrdiff_t>(start), end);
+  text.insert(text.begin() + static_cast<std::ptrdiff_t>(start), line.begin(), line.end());
+  return text;
+}
+
+TEST(FileCheck, AnInvalidEntryAsACompilerTellsAnError) {
+  MemoryFolder folder;
+  folder.put("BRAXEL.CNF", load("2.3/BRAXEL.CNF"));
+  folder.put("BRAXEL.XLT", with_line(load("2.3/BRAXEL.XLT"), 17, "  l6 \"x\""));
+  const std::string text = check_text(folder);
+  EXPECT_NE(text.find("BRAXEL.XLT: 1417 bytes: 16 entries, from lines 1 to 16, then one that is "
+                      "not a number\n"
+                      "BRAXEL.XLT:17:3: 'l6' is not a number\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("key 1: Runtime error 106 at 0003:0001. (status 106)\n"), std::string::npos);
+  EXPECT_NE(text.find("\ndoes not convert: key 1 ends with Runtime error 106 at 0003:0001. "
+                      "(status 106)\n"),
+            std::string::npos);
+}
+
+TEST(FileCheck, NoOldFileOrOneOfNeitherSize) {
+  MemoryFolder none;
+  const std::string missing = check_text(none);
+  EXPECT_EQ(missing.substr(0, missing.find('\n')), "BRAXEL.CNF: missing");
+  EXPECT_NE(missing.find("key 1: Runtime error 002 at 0001:000C. (status 2)\n"), std::string::npos);
+  EXPECT_TRUE(missing.ends_with("\ndoes not convert: no BRAXEL.CNF to read\n"));
+
+  MemoryFolder odd;
+  odd.put("BRAXEL.CNF", Bytes(1500, 0));
+  const std::string text = check_text(odd);
+  EXPECT_EQ(text.substr(0, text.find('\n')),
+            "BRAXEL.CNF: 1500 bytes: key 1 reads a whole record, key 2 does not, and it matches "
+            "neither release");
+  EXPECT_TRUE(text.ends_with("\ndoes not convert: BRAXEL.CNF matches neither release\n"));
+}
+
+TEST(FileCheck, AShortTable) {
+  MemoryFolder folder;
+  folder.put("BRAXEL.CNF", load("2.3/BRAXEL.CNF"));
+  folder.put("BRAXEL.XLT", Bytes{'7', '\r', '\n', '\r', '\n', '$', '4', '1', '\r', '\n'});
+  EXPECT_NE(check_text(folder).find("BRAXEL.XLT: 10 bytes: 2 entries, from lines 1 to 3; fewer "
+                                    "than 256 numbers: the other 254 entries are 0\n"),
+            std::string::npos);
+}
+
+}  // namespace
+}  // namespace cnfconv::platform
