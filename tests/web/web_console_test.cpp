@@ -169,7 +169,8 @@ TEST(WebConsole, TheReportStandsOnTheLineBelowTheLastLineShown) {
   EXPECT_EQ(page.run(folder), 100);
   const std::string report = testing::report_line(100, "0001:000E");
   EXPECT_EQ(page.report_line + "\r\n", report);
-  EXPECT_EQ(page.view.text(), as_rows(testing::screen_through('2', testing::kCreatingNew) + report));
+  EXPECT_EQ(page.view.text(),
+            as_rows(testing::screen_through('2', testing::kCreatingNew) + report));
   EXPECT_TRUE(folder.find("NEW.CNF")->bytes().empty());
 }
 
