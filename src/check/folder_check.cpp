@@ -51,14 +51,18 @@ KeyOutcome run_key(Folder& folder, char key) {
 // The version text each key would carry over, by the run's own step, from
 // the first bytes of a regular old file.
 void read_versions(Folder& folder, OldFile& cnf) {
+  OpenPrediction opened = folder.open_read(text::kOldFileName);
+  cnf.open_failure = opened.failure;
+  if (cnf.facts.kind != FileKind::kRegular) {
+    return;
+  }
   for (std::size_t i = 0; i < kConversionChoices.size(); ++i) {
     cnf.whole_record[i] = cnf.facts.size >= kConversionChoices[i].record_size;
     if (cnf.facts.size == kConversionChoices[i].record_size) {
       cnf.key = kConversionChoices[i].key;
     }
   }
-  OpenPrediction opened = folder.open_read(text::kOldFileName);
-  cnf.open_failure = opened.failure;
+  cnf.current = cnf.facts.size == kNewRecordSize;
   if (opened.way != OpenPrediction::Way::kOpened) {
     return;
   }
@@ -94,9 +98,7 @@ FolderReport check_folder(const std::string& path) {
     return report;
   }
   report.cnf.facts = folder.facts(text::kOldFileName);
-  if (report.cnf.facts.kind == FileKind::kRegular) {
-    read_versions(folder, report.cnf);
-  }
+  read_versions(folder, report.cnf);
   report.xlt = folder.facts(text::kTableFileName);
   report.table = table_facts(folder, text::kTableFileName);
   report.new_cnf.facts = folder.facts(text::kNewFileName);
@@ -114,6 +116,18 @@ FolderReport check_folder(const std::string& path) {
   }
   for (std::size_t i = 0; i < kConversionChoices.size(); ++i) {
     report.keys[i] = run_key(folder, kConversionChoices[i].key);
+  }
+  for (const std::string_view name : {text::kOldFileName, text::kTableFileName}) {
+    if (folder.facts(name).kind != FileKind::kMissing) {
+      continue;
+    }
+    std::string lower(name);
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](char c) {
+      return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    });
+    if (const NameFacts there = folder.facts(lower); there.kind != FileKind::kMissing) {
+      report.other_case.push_back({name, lower});
+    }
   }
   if (report.cnf.key != 0) {
     const KeyOutcome& called_for = report.keys[key_index(report.cnf.key)];

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "check/table_facts.h"
 #include "conversion/conversion_choice.h"
@@ -41,12 +42,20 @@ struct OldFile {
   std::array<std::optional<std::string>, kConversionChoices.size()> version;
   std::array<bool, kConversionChoices.size()> whole_record{};
   char key = 0;                            // the key its size calls for, 0 for none
+  bool current = false;                    // a record of the new release already
   FailureCode open_failure = code::kNone;  // what cnfconv's open of it gives
 };
 
 struct NewFile {
   NameFacts facts;
   CreatePrediction create;
+};
+
+// A name the run would not find, written in other letters: the run looks
+// for its names in upper case, as MS-DOS wrote them.
+struct OtherCase {
+  std::string_view wanted;  // the name the run looks for
+  std::string found;        // the name that is there instead
 };
 
 // Everything cnfcheck tells of one folder.
@@ -58,9 +67,16 @@ struct FolderReport {
   TableFacts table;
   NewFile new_cnf;
   std::array<KeyOutcome, kConversionChoices.size()> keys;  // in the menu's order
+  std::vector<OtherCase> other_case;
   // Whether it converts with the key its BRAXEL.CNF calls for.
   bool converts = false;
 };
+
+// Whether the folder needs nothing more: it converts, or holds a record of
+// the new release already.
+inline bool needs_nothing(const FolderReport& report) {
+  return report.converts || (report.problem.empty() && report.cnf.current);
+}
 
 // The place of the menu answer among kConversionChoices, and so among the
 // keys of a report.

@@ -1,5 +1,6 @@
 #include "check/json_output.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <optional>
@@ -7,6 +8,7 @@
 #include "check/cat.h"
 #include "check/quote.h"
 #include "check/screen.h"
+#include "check/text_output.h"
 #include "conversion/records.h"
 
 namespace cnfconv::check {
@@ -83,7 +85,9 @@ std::string optional_glyphs(const std::optional<std::string>& bytes) {
 std::string cnf_object(const OldFile& cnf) {
   Object object = name_fields(cnf.facts);
   object.number("open_code", cnf.open_failure);
-  if (cnf.key != 0) {
+  if (cnf.current) {
+    object.text("release", kNewRelease);
+  } else if (cnf.key != 0) {
     const ConversionChoice& choice = *choice_for(cnf.key);
     object.text("release", cat(choice.first, "-", choice.last));
   } else {
@@ -101,59 +105,67 @@ std::string cnf_object(const OldFile& cnf) {
   return object.done();
 }
 
+// A number, or null.
+std::string number_or_null(std::optional<std::uint64_t> value) {
+  return value ? std::to_string(*value) : std::string(kNull);
+}
+
 std::string table_object(const NameFacts& xlt, const TableFacts& table) {
-  Object object = name_fields(xlt);
-  object.number("open_code", table.open_failure);
-  object.boolean("read", table.read);
-  if (!table.read) {
-    for (const std::string_view name : {"entries", "first_line", "last_line", "invalid",
-                                        "read_error", "mark", "unread_from_line"}) {
-      object.null(name);
-    }
-    return object.done();
-  }
-  object.number("entries", table.entries);
-  const auto line_or_null = [&object](std::string_view name, const std::optional<TextPlace>& at) {
-    if (at) {
-      object.number(name, at->line);
-    } else {
-      object.null(name);
-    }
+  const auto read = [&table](std::uint64_t value) {
+    return table.read ? std::optional(value) : std::nullopt;
   };
-  line_or_null("first_line", table.first_entry);
-  line_or_null("last_line", table.last_entry);
+  const auto line_of = [](const std::optional<TextPlace>& at) {
+    return number_or_null(at ? std::optional(at->line) : std::nullopt);
+  };
+  std::string invalid(kNull);
   if (table.invalid) {
     const std::span<const std::uint8_t> token(
         reinterpret_cast<const std::uint8_t*>(table.invalid_token.data()),
         table.invalid_token.size());
-    object.raw("invalid", Object()
-                              .number("line", table.invalid->line)
-                              .number("column", table.invalid->column)
-                              .text("token", glyphs(token, false))
-                              .done());
-  } else {
-    object.null("invalid");
+    invalid = Object()
+                  .number("line", table.invalid->line)
+                  .number("column", table.invalid->column)
+                  .text("token", glyphs(token, false))
+                  .done();
   }
-  if (table.read_failure != code::kNone) {
-    object.number("read_error", table.read_failure);
-  } else {
-    object.null("read_error");
-  }
+  std::string mark(kNull);
   if (table.mark) {
-    object.raw("mark", Object()
-                           .number("line", table.mark->line)
-                           .number("column", table.mark->column)
-                           .number("bytes_behind", table.behind_mark)
-                           .done());
-  } else {
-    object.null("mark");
+    mark = Object()
+               .number("line", table.mark->line)
+               .number("column", table.mark->column)
+               .number("bytes_behind", table.behind_mark)
+               .done();
   }
-  if (table.unread_from_line) {
-    object.number("unread_from_line", *table.unread_from_line);
-  } else {
-    object.null("unread_from_line");
+  const bool failed = table.read_failure != code::kNone;
+  return name_fields(xlt)
+      .number("open_code", table.open_failure)
+      .boolean("read", table.read)
+      .raw("entries", number_or_null(read(table.entries)))
+      .raw("first_line", line_of(table.first_entry))
+      .raw("last_line", line_of(table.last_entry))
+      .raw("invalid", invalid)
+      .raw("read_error", number_or_null(failed ? std::optional(table.read_failure) : std::nullopt))
+      .raw("mark", mark)
+      .raw("unread_from_line", number_or_null(table.unread_from_line))
+      .done();
+}
+
+// The bytes in base64 (RFC 4648), with its padding.
+std::string base64(std::string_view bytes) {
+  constexpr std::string_view kDigits =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  for (std::size_t i = 0; i < bytes.size(); i += 3) {
+    const std::size_t count = std::min<std::size_t>(3, bytes.size() - i);
+    std::uint32_t group = 0;
+    for (std::size_t k = 0; k < 3; ++k) {
+      group = (group << 8U) | (k < count ? static_cast<unsigned char>(bytes[i + k]) : 0U);
+    }
+    for (std::size_t k = 0; k < 4; ++k) {
+      out += k <= count ? kDigits[(group >> (18U - 6U * k)) & 0x3FU] : '=';
+    }
   }
-  return object.done();
+  return out;
 }
 
 std::string_view create_name(CreatePrediction::Way way) {
@@ -289,7 +301,10 @@ std::string json_string(std::string_view text) {
 
 std::string json_report(const FolderReport& report) {
   Object object;
-  object.text("folder", report.folder).boolean("converts", report.converts);
+  object.text("folder", report.folder)
+      .text("folder_base64", base64(report.folder))
+      .boolean("converts", report.converts)
+      .text("reason", verdict(report));
   if (report.problem.empty() && report.cnf.key != 0) {
     object.text("key", std::string(1, report.cnf.key));
   } else {

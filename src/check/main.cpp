@@ -2,7 +2,10 @@
 // key, by running the conversion itself against the folder's files with
 // nothing changed.
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,6 +14,7 @@
 #include "check/folder_check.h"
 #include "check/json_output.h"
 #include "check/options.h"
+#include "check/quote.h"
 #include "check/text_output.h"
 #include "platform/program_output.h"
 
@@ -23,6 +27,7 @@ namespace {
 constexpr int kAllConvert = 0;
 constexpr int kSomeDoNot = 1;
 constexpr int kUsageError = 2;
+constexpr int kTrouble = 2;  // a folder that cannot be looked at, a write that failed
 
 constexpr std::string_view kUsage =
     "Usage: cnfcheck [OPTION]... [FOLDER]...\n"
@@ -37,9 +42,11 @@ constexpr std::string_view kUsage =
     "      --version  output version information and exit\n"
     "\n"
     "Exit status:\n"
-    " 0  if every folder converts with the key its BRAXEL.CNF calls for,\n"
+    " 0  if every folder converts with the key its BRAXEL.CNF calls for, or\n"
+    "    holds a release 3.1a record already,\n"
     " 1  if any folder does not,\n"
-    " 2  if the command line is wrong.\n"
+    " 2  if the command line is wrong, a folder cannot be looked at, or the\n"
+    "    output cannot be written.\n"
     "\n"
     "Full documentation: man cnfcheck\n";
 
@@ -50,6 +57,20 @@ constexpr std::string_view kVersion =
     "License MIT: <https://opensource.org/licenses/MIT>.\n"
     "This is free software: you are free to change and redistribute it.\n"
     "There is NO WARRANTY, to the extent permitted by law.\n";
+
+}  // namespace
+
+namespace {
+
+// The end of a write to standard output that did not go through, as GNU
+// tools report it; false when it went through.
+bool write_failed(bool written) {
+  if (!written) {
+    cnfconv::platform::write_error(cnfconv::check::cat(
+        "cnfcheck: write error: ", std::strerror(errno != 0 ? errno : EIO), "\n"));
+  }
+  return !written;
+}
 
 }  // namespace
 
@@ -65,34 +86,40 @@ int main(int argc, char** argv) {
         cat("cnfcheck: ", options.error, "\nTry 'cnfcheck --help' for more information.\n"));
     return kUsageError;
   }
-  if (options.help) {
-    write_out(kUsage);
-    return kAllConvert;
-  }
-  if (options.version) {
-    write_out(kVersion);
-    return kAllConvert;
+  if (options.help || options.version) {
+    return write_failed(write_out(options.help ? kUsage : kVersion)) ? kTrouble : kAllConvert;
   }
   const bool named = !options.folders.empty();
   if (!named) {
     options.folders.emplace_back(".");
   }
+  const bool utf8 = cnfconv::platform::shows_utf8();
   int status = kAllConvert;
   bool first = true;
   for (const std::string& folder : options.folders) {
     FolderReport report = check_folder(folder);
     report.folder = display_name(folder);
-    if (!report.converts) {
-      status = kSomeDoNot;
-    } else if (options.quiet) {
+    // A folder that cannot be looked at is told on standard error, as ls
+    // tells a name it cannot access; the JSON still has its object.
+    if (!report.problem.empty()) {
+      write_error(cat("cnfcheck: cannot access ", quote_name(report.folder, utf8, true), ": ",
+                      report.problem, "\n"));
+      status = kTrouble;
+    } else if (!needs_nothing(report)) {
+      status = std::max(status, kSomeDoNot);
+    }
+    if (options.quiet && needs_nothing(report)) {
       continue;
     }
+    bool written = true;
     if (options.json) {
-      write_out(json_report(report) + "\n");
-    } else {
-      write_out(
-          cat(first ? "" : "\n", text_report(report, named, cnfconv::platform::shows_utf8())));
+      written = write_out(json_report(report) + "\n");
+    } else if (report.problem.empty()) {
+      written = write_out(cat(first ? "" : "\n", text_report(report, named, utf8)));
       first = false;
+    }
+    if (write_failed(written)) {
+      return kTrouble;
     }
   }
   return status;

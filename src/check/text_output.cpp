@@ -68,6 +68,9 @@ std::string keys_text(const std::string& keys) {
 }
 
 std::string meaning(const OldFile& cnf) {
+  if (cnf.current) {
+    return cat("a release ", kNewRelease, " record: nothing to convert");
+  }
   if (cnf.key != 0) {
     const ConversionChoice& choice = *choice_for(cnf.key);
     return cat("a release ", choice.first, " to ", choice.last, " record: press ",
@@ -122,7 +125,11 @@ std::string entries_text(const TableFacts& table) {
 std::string table_lines(const std::string& path, const NameFacts& xlt, const TableFacts& table,
                         bool utf8) {
   if (xlt.kind == FileKind::kMissing && xlt.link.empty()) {
-    return cat(path, ": missing; only key 1 reads it\n");
+    std::string keys;
+    for (const ConversionChoice& choice : kConversionChoices) {
+      keys += choice.reads_table ? std::string(1, choice.key) : "";
+    }
+    return cat(path, ": missing; only ", keys_text(keys), " reads it\n");
   }
   if (xlt.kind == FileKind::kRegular && table.open_failure != code::kNone) {
     return cat(path, ": ", bytes_text(xlt.size), through_link(xlt, utf8),
@@ -202,9 +209,14 @@ std::string ending(const KeyOutcome& key) {
              key.depends_at_open ? "opens" : "reads", " it after ", quoted(key.last_line));
 }
 
+}  // namespace
+
 std::string verdict(const FolderReport& report) {
   if (!report.problem.empty()) {
     return cat("does not convert: ", report.problem);
+  }
+  if (report.cnf.current) {
+    return cat("already release ", kNewRelease, ": nothing to convert");
   }
   if (report.cnf.key == 0) {
     return report.cnf.facts.kind == FileKind::kRegular
@@ -222,8 +234,6 @@ std::string verdict(const FolderReport& report) {
   return cat("does not convert: ", key_name, " ends with ", ending(key));
 }
 
-}  // namespace
-
 std::string text_report(const FolderReport& report, bool folder_named, bool utf8) {
   const std::string folder = folder_named ? report.folder : "";
   const std::string files = folder.empty() || folder.ends_with('/') ? folder : folder + "/";
@@ -232,8 +242,20 @@ std::string text_report(const FolderReport& report, bool folder_named, bool utf8
     return cat(lead, verdict(report), "\n");
   }
   const auto path = [&](std::string_view name) { return quote_name(cat(files, name), utf8); };
+  const auto other_case = [&](std::string_view name) {
+    std::string lines;
+    for (const OtherCase& other : report.other_case) {
+      if (other.wanted == name) {
+        lines += cat(path(name), ": a file ", quote_name(other.found, utf8, true),
+                     " is here; the run looks for ", name, "\n");
+      }
+    }
+    return lines;
+  };
   std::string out = cnf_lines(path(text::kOldFileName), report.cnf, utf8);
+  out += other_case(text::kOldFileName);
   out += table_lines(path(text::kTableFileName), report.xlt, report.table, utf8);
+  out += other_case(text::kTableFileName);
   out += new_file_line(path(text::kNewFileName), report.new_cnf, utf8);
   for (std::size_t i = 0; i < report.keys.size(); ++i) {
     out += cat(lead, "key ", std::string(1, kConversionChoices[i].key), ": ",

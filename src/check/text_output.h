@@ -15,4 +15,9 @@ namespace cnfconv::check {
 // plain characters (quote.h); `utf8` says the terminal shows UTF-8.
 std::string text_report(const FolderReport& report, bool folder_named, bool utf8);
 
+// What the report comes to, in a few words: "converts with key 1", "already
+// release 3.1a: nothing to convert", "does not convert: ...", "may not
+// convert: ...".  The last line of the text report, and its JSON "reason".
+std::string verdict(const FolderReport& report);
+
 }  // namespace cnfconv::check

@@ -11,9 +11,10 @@
 namespace cnfconv::platform {
 
 // Writes UTF-8 text to standard output, or to standard error; a Windows
-// console gets it as the characters it stands for.
-void write_out(std::string_view text);
-void write_error(std::string_view text);
+// console gets it as the characters it stands for.  False when the text
+// did not all go (errno says why).
+bool write_out(std::string_view text);
+bool write_error(std::string_view text);
 
 // Writes cnfconv's report line to standard output as it is, byte for
 // byte, all of it at once.

@@ -80,14 +80,23 @@ TEST_F(TwoFolders, StatusZeroOnlyWhenEveryFolderConverts) {
   EXPECT_EQ(check({}, good_.folder()).status, 0);
 }
 
-TEST_F(TwoFolders, AMissingFolderDoesNotConvert) {
-  const Ran ran = check({good_.folder().string(), "no-such-folder"});
-  EXPECT_EQ(ran.status, 1);
-  EXPECT_TRUE(ran.out.ends_with("\nno-such-folder: does not convert: No such file or directory\n"))
-      << ran.out;
+// As ls tells a name it cannot access: on standard error, with status 2,
+// apart from the folders that do not convert.
+TEST_F(TwoFolders, AFolderThatCannotBeLookedAtIsAnErrorOfItsOwn) {
+  const Ran ran = check({good_.folder().string(), "no-such-folder", bad_.folder().string()});
+  EXPECT_EQ(ran.status, 2);
+  EXPECT_EQ(ran.err, "cnfcheck: cannot access 'no-such-folder': No such file or directory\n");
+  EXPECT_EQ(ran.out.find("no-such-folder"), std::string::npos) << ran.out;
   const Ran file = check({(good_ / "BRAXEL.CNF").string()});
-  EXPECT_EQ(file.status, 1);
-  EXPECT_NE(file.out.find(": does not convert: Not a directory\n"), std::string::npos);
+  EXPECT_EQ(file.status, 2);
+  EXPECT_TRUE(file.err.ends_with("/BRAXEL.CNF': Not a directory\n")) << file.err;
+  const Ran empty = check({""});
+  EXPECT_EQ(empty.status, 2);
+  EXPECT_EQ(empty.err, "cnfcheck: cannot access '': No such file or directory\n");
+  const Ran json = check({"--json", "no-such-folder"});
+  EXPECT_EQ(json.status, 2);
+  EXPECT_NE(json.out.find(R"("problem":"No such file or directory")"), std::string::npos)
+      << json.out;
 }
 
 TEST_F(TwoFolders, OptionsAndFoldersInAnyOrder) {
@@ -176,8 +185,9 @@ TEST_F(TwoFolders, JsonLinesParseAndHoldTheDocumentedFields) {
   };
   using Names = std::vector<std::string>;
   for (const json& folder : objects) {
-    EXPECT_EQ(names(folder), (Names{"braxel_cnf", "braxel_xlt", "converts", "folder", "key", "keys",
-                                    "new_cnf", "problem"}));
+    EXPECT_EQ(names(folder),
+              (Names{"braxel_cnf", "braxel_xlt", "converts", "folder", "folder_base64", "key",
+                     "keys", "new_cnf", "problem", "reason"}));
   }
   // Not const: a member that is missing reads as null, as in the checks.
   json& good = objects[0];

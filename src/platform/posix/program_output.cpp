@@ -3,6 +3,7 @@
 #include <langinfo.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <clocale>
 #include <cstdio>
 #include <string_view>
@@ -12,15 +13,16 @@
 namespace cnfconv::platform {
 namespace {
 
-void write_to(std::FILE* stream, std::string_view text) {
-  (void)std::fwrite(text.data(), 1, text.size(), stream);
-  (void)std::fflush(stream);
+bool write_to(std::FILE* stream, std::string_view text) {
+  errno = 0;
+  const bool all = std::fwrite(text.data(), 1, text.size(), stream) == text.size();
+  return std::fflush(stream) == 0 && all;
 }
 
 }  // namespace
 
-void write_out(std::string_view text) { write_to(stdout, text); }
-void write_error(std::string_view text) { write_to(stderr, text); }
+bool write_out(std::string_view text) { return write_to(stdout, text); }
+bool write_error(std::string_view text) { return write_to(stderr, text); }
 
 // A standard output that is gone loses the line; the exit status still tells.
 void write_report(std::string_view line) {

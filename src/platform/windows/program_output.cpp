@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <cerrno>
 #include <cstdio>
 
 #include "platform/windows/write_all.h"
@@ -9,7 +10,7 @@
 namespace cnfconv::platform {
 namespace {
 
-void write_to(std::FILE* stream, std::string_view text) {
+bool write_to(std::FILE* stream, std::string_view text) {
   // A console shows text in its own code page; the characters go to it as
   // UTF-16, which leaves its code page as it was.
   const HANDLE handle = ::GetStdHandle(stream == stdout ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
@@ -21,17 +22,17 @@ void write_to(std::FILE* stream, std::string_view text) {
     (void)::MultiByteToWideChar(CP_UTF8, 0, text.data(), size, chars.data(), wide);
     DWORD written = 0;
     (void)std::fflush(stream);
-    (void)::WriteConsoleW(handle, chars.data(), static_cast<DWORD>(wide), &written, nullptr);
-    return;
+    return ::WriteConsoleW(handle, chars.data(), static_cast<DWORD>(wide), &written, nullptr) != 0;
   }
-  (void)std::fwrite(text.data(), 1, text.size(), stream);
-  (void)std::fflush(stream);
+  errno = 0;
+  const bool all = std::fwrite(text.data(), 1, text.size(), stream) == text.size();
+  return std::fflush(stream) == 0 && all;
 }
 
 }  // namespace
 
-void write_out(std::string_view text) { write_to(stdout, text); }
-void write_error(std::string_view text) { write_to(stderr, text); }
+bool write_out(std::string_view text) { return write_to(stdout, text); }
+bool write_error(std::string_view text) { return write_to(stderr, text); }
 
 // A standard output that is gone loses the line; the exit status still tells.
 void write_report(std::string_view line) {
