@@ -91,13 +91,22 @@ std::string meaning(const OldFile& cnf) {
 }
 
 std::string cnf_lines(const std::string& path, const OldFile& cnf, bool utf8) {
+  const std::string cannot_open =
+      cat("cnfconv cannot open it (code ", std::to_string(cnf.open_failure), ")");
+  const FileKind kind = cnf.facts.kind;
+  const bool file = kind == FileKind::kRegular;
+  if (!file && cnf.open_failure != code::kNone &&
+      (kind == FileKind::kFifo || kind == FileKind::kDevice)) {
+    return cat(path, ": ", kind == FileKind::kFifo ? "a FIFO" : "a device",
+               through_link(cnf.facts, utf8), ": ", cannot_open, "\n");
+  }
   std::string out = cat(path, ": ", kind_text(cnf.facts, utf8), through_link(cnf.facts, utf8));
-  if (cnf.facts.kind != FileKind::kRegular) {
+  if (!file) {
     return out + "\n";
   }
   out += cat(": ", meaning(cnf));
   if (cnf.open_failure != code::kNone) {
-    out += cat("; cnfconv cannot open it (code ", std::to_string(cnf.open_failure), ")");
+    out += cat("; ", cannot_open);
   }
   out += "\n";
   for (std::size_t i = 0; i < cnf.version.size(); ++i) {

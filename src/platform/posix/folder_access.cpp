@@ -210,7 +210,9 @@ Located locate(const FolderAccess& folder, std::string_view name) {
     if (!out.file.ok() && (errno == ELOOP || errno == ENOSYS)) {
       const int error = errno;
       out.file = UniqueFd(::openat(folder.fd(), path.c_str(), O_PATH | O_CLOEXEC));
-      out.through_proc = error == ELOOP && out.file.ok();
+      // Without the links of /proc the name was a loop; with them it is
+      // none, whatever it then leads to.
+      out.through_proc = error == ELOOP && (out.file.ok() || errno != ELOOP);
     }
   } else if (folder.trust() == Trust::kNoLinks) {
     out.refusal = kNoLinks;
@@ -282,12 +284,18 @@ Walked walk(int folder, std::string_view name) {
         return w;
       }
       w.through_proc = w.through_proc || in_proc(at.get());
-      w.target = link_target(at.get(), part.c_str());
-      if (w.target.empty()) {
+      std::string target = link_target(at.get(), part.c_str());
+      if (target.empty()) {
         w.error = ENOENT;
         return w;
       }
-      pending = w.target + (folder_wanted ? "/" + rest : "");
+      if (last) {
+        w.target = target;  // the name the create makes, as its link gives it
+      }
+      pending = target;
+      if (folder_wanted) {
+        pending.append("/").append(rest);
+      }
       continue;
     }
     if (last) {

@@ -23,7 +23,8 @@ namespace {
 // allows it, for the file's owner and for root.
 constexpr int kReadFlags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 
-constexpr std::string_view kByProcess = "a link through /proc, which leads where the run is";
+// Where such a name leads depends on the process that follows it.
+constexpr std::string_view kByProcess = "a link into /proc or /sys, or through one of their links";
 
 std::string proc_path(int fd) {
   std::array<char, 32> path{};
@@ -182,7 +183,10 @@ NameFacts PosixFolder::facts(std::string_view name) {
   const Located found = locate(access_, name);
   NameFacts facts;
   facts.link = found.target;
-  if (!found.refusal.empty()) {
+  if (found.through_proc) {
+    facts.kind = FileKind::kUnreachable;
+    facts.problem = kByProcess;
+  } else if (!found.refusal.empty()) {
     facts.kind = FileKind::kUnreachable;
     facts.problem = found.refusal;
   } else if (found.error != 0) {
@@ -207,10 +211,15 @@ NameFacts PosixFolder::facts(std::string_view name) {
 OpenPrediction PosixFolder::open_read(std::string_view name) {
   const OwnerRights rights(access_);
   const Located found = locate(access_, name);
+  OpenPrediction outcome;
+  if (found.through_proc) {
+    outcome.way = OpenPrediction::Way::kUnknown;
+    outcome.kind = FileKind::kRegular;
+    return outcome;
+  }
   if (found.error != 0) {
     return failed(found.error);
   }
-  OpenPrediction outcome;
   outcome.id = id_of(found.st);
   outcome.kind = kind_of(found.st.st_mode);
   if (outcome.kind == FileKind::kDirectory) {
