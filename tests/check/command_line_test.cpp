@@ -73,6 +73,19 @@ TEST(CommandLine, AWrongOptionIsAUsageError) {
   }
 }
 
+// A write to standard output that does not go through is an error of its
+// own, as the GNU tools report it, whatever was to be written.
+TEST_F(TwoFolders, OutputThatCannotBeWrittenIsAnError) {
+  for (const std::string options : {"--json", "", "--help", "--version"}) {
+    SCOPED_TRACE(options);
+    const Ran ran = run_program(
+        {"/bin/sh", "-c", kCheck + " " + options + " \"$0\" >/dev/full", good_.folder().string()},
+        {});
+    EXPECT_EQ(ran.status, 2);
+    EXPECT_EQ(ran.err, "cnfcheck: write error: No space left on device\n");
+  }
+}
+
 TEST_F(TwoFolders, StatusZeroOnlyWhenEveryFolderConverts) {
   EXPECT_EQ(check({good_.folder().string()}).status, 0);
   EXPECT_EQ(check({bad_.folder().string()}).status, 1);

@@ -113,62 +113,64 @@ void expect_no_secret(const std::string& text, const std::string& what) {
 
 struct Case {
   const char* name;
+  const char* sample;  // the sample folder the user's files come from, or nullptr
   // Lays the folder out as its owner; root may add what the user would
   // make where the system lets them (a hard link to a file of root's).
   std::function<void(const Layout& theirs, const fs::path& root)> as_user;
   std::function<void(const Layout& theirs, const fs::path& root)> as_root = nullptr;
 };
 
+// The sample's files, copied into the folder by root and handed to the
+// user: the checkout they come from may lie where the user cannot read.
+void give_sample(const Layout& theirs, const char* sample) {
+  if (sample != nullptr) {
+    theirs.sample(sample);
+    theirs.own(kNobody);
+  }
+}
+
 const std::vector<Case>& cases() {
   static const std::vector<Case> all = {
-      {"NEW.CNF a link to a root file",
+      {"NEW.CNF a link to a root file", "3.1",
        [](const Layout& f, const fs::path& root) {
-         f.sample("3.1");
          f.write("BRAXEL.XLT", "1\r\n");
          f.symlink((root / "victim").string(), "NEW.CNF");
        }},
-      {"NEW.CNF a link to a missing file in root's folder",
+      {"NEW.CNF a link to a missing file in root's folder", "2.3",
        [](const Layout& f, const fs::path& root) {
-         f.sample("2.3");
          f.symlink((root / "made").string(), "NEW.CNF");
        }},
-      {"NEW.CNF a hard link to a root file",
-       [](const Layout& f, const fs::path&) { f.sample("2.3"); },
+      {"NEW.CNF a hard link to a root file", "2.3", [](const Layout&, const fs::path&) {},
        [](const Layout& f, const fs::path& root) {
          fs::create_hard_link(root / "victim", f / "NEW.CNF");
        }},
-      {"BRAXEL.CNF a link to a root-only file",
+      {"BRAXEL.CNF a link to a root-only file", nullptr,
        [](const Layout& f, const fs::path& root) {
          f.write("BRAXEL.XLT", "1\r\n");
          f.symlink((root / "secret").string(), "BRAXEL.CNF");
        }},
-      {"BRAXEL.CNF a hard link to a root-only file",
+      {"BRAXEL.CNF a hard link to a root-only file", nullptr,
        [](const Layout& f, const fs::path&) { f.write("BRAXEL.XLT", "1\r\n"); },
        [](const Layout& f, const fs::path& root) {
          fs::create_hard_link(root / "secret", f / "BRAXEL.CNF");
        }},
-      {"BRAXEL.XLT a link to a root-only file",
+      {"BRAXEL.XLT a link to a root-only file", "2.3",
        [](const Layout& f, const fs::path& root) {
-         f.sample("2.3");
          f.remove("BRAXEL.XLT");
          f.symlink((root / "secret").string(), "BRAXEL.XLT");
        }},
-      {"BRAXEL.CNF a link to the environment of the process",
+      {"BRAXEL.CNF a link to the environment of the process", nullptr,
        [](const Layout& f, const fs::path&) {
          f.write("BRAXEL.XLT", "1\r\n");
          f.symlink("/proc/self/environ", "BRAXEL.CNF");
        }},
-      {"BRAXEL.XLT a link to the environment of the process",
+      {"BRAXEL.XLT a link to the environment of the process", "2.3",
        [](const Layout& f, const fs::path&) {
-         f.sample("2.3");
          f.remove("BRAXEL.XLT");
          f.symlink("/proc/self/environ", "BRAXEL.XLT");
        }},
-      {"NEW.CNF a link to the standard output of the process",
-       [](const Layout& f, const fs::path&) {
-         f.sample("3.1");
-         f.symlink("/dev/stdout", "NEW.CNF");
-       }},
+      {"NEW.CNF a link to the standard output of the process", "3.1",
+       [](const Layout& f, const fs::path&) { f.symlink("/dev/stdout", "NEW.CNF"); }},
   };
   return all;
 }
@@ -181,6 +183,7 @@ TEST_F(Hostile, RootChangesAndShowsNothingOfItsOwn) {
     fs::create_directory(folder_);
     ASSERT_EQ(::chown(folder_.c_str(), kNobody, kNobody), 0);
     const Layout theirs(folder_);
+    give_sample(theirs, c.sample);
     ASSERT_TRUE(as_nobody([&] { c.as_user(theirs, root_); }));
     if (c.as_root) {
       c.as_root(theirs, root_);
@@ -241,12 +244,12 @@ class Swapper {
   pid_t pid_ = -1;
 };
 
-constexpr int kRuns = 300;
+constexpr int kRuns = 2000;
 
 TEST_F(Hostile, ASwapOfNewCnfNeverReachesARootFile) {
   const Layout theirs(folder_);
+  give_sample(theirs, "2.3");
   ASSERT_TRUE(as_nobody([&] {
-    theirs.sample("2.3");
     theirs.remove("BRAXEL.XLT");
     theirs.symlink((root_ / "victim").string(), "BRAXEL.XLT");
   }));
