@@ -78,9 +78,9 @@ TEST(CommandLine, AWrongOptionIsAUsageError) {
 TEST_F(TwoFolders, OutputThatCannotBeWrittenIsAnError) {
   for (const std::string options : {"--json", "", "--help", "--version"}) {
     SCOPED_TRACE(options);
-    const Ran ran = run_program(
-        {"/bin/sh", "-c", kCheck + " " + options + " \"$0\" >/dev/full", good_.folder().string()},
-        {});
+    std::string command = kCheck;
+    command.append(" ").append(options).append(" \"$0\" >/dev/full");
+    const Ran ran = run_program({"/bin/sh", "-c", command, good_.folder().string()}, {});
     EXPECT_EQ(ran.status, 2);
     EXPECT_EQ(ran.err, "cnfcheck: write error: No space left on device\n");
   }
