@@ -17,7 +17,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/windows/break_signal.h"
+#include "platform/windows/break_request.h"
 #include "platform/windows/folder_owner.h"
 
 namespace cnfconv::platform {
@@ -186,7 +186,7 @@ TEST_F(WindowsFiles, ABreakEndsTheReadOfAnIdlePipe) {
   ASSERT_EQ(opened.failure, code::kNone);
   std::thread breaker([] {
     ::Sleep(100);
-    BreakSignal::on_control(CTRL_BREAK_EVENT);
+    break_request::on_control(CTRL_BREAK_EVENT);
   });
   std::array<std::uint8_t, 64> buffer{};
   const TransferResult got = read_all(files, opened.handle, buffer);
@@ -205,7 +205,7 @@ TEST_F(WindowsFiles, ABreakEndsAReadWithoutEnd) {
   }
   std::thread breaker([] {
     ::Sleep(100);
-    BreakSignal::on_control(CTRL_BREAK_EVENT);
+    break_request::on_control(CTRL_BREAK_EVENT);
   });
   std::array<std::uint8_t, 4096> buffer{};
   std::size_t reads = 0;

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace cnfconv::platform {
+
+// One option of a program's command line, a flag without an argument.
+struct FlagOption {
+  const char* name;    // the long name, without "--"
+  char letter = 0;     // the short name, or 0 for none
+  bool stops = false;  // the parsing stops at it, as at --help and --version
+};
+
+// What a command line holds.
+struct CommandLine {
+  std::vector<bool> given;  // for each option of the table, whether it was given
+  std::vector<std::string> operands;
+  // Why the command line is wrong, as GNU tools word it ("unrecognized
+  // option '--x'"), whatever the system's C library would say; empty when
+  // it is right.
+  std::string error;
+};
+
+// Reads the arguments behind the program's name with the C library's
+// getopt_long, as GNU tools do: options and operands in any order (also
+// under POSIXLY_CORRECT), "--" ends the options, "-" is an operand, a long
+// option may be cut to any unique beginning, short options cluster.  The parsing stops at the
+// first error and at an option that stops it: what follows is not looked
+// at.
+CommandLine parse_command_line(std::span<const std::string_view> args,
+                               std::span<const FlagOption> options);
+
+}  // namespace cnfconv::platform
