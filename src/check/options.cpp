@@ -3,7 +3,9 @@
 #include <array>
 #include <utility>
 
+#include "check/quote.h"
 #include "platform/common/command_line.h"
+#include "platform/program_output.h"
 
 namespace cnfconv::check {
 namespace {
@@ -21,7 +23,9 @@ constexpr auto kOptions = std::to_array<FlagOption>({
 }  // namespace
 
 Options parse_options(std::span<const std::string_view> args) {
-  platform::CommandLine line = platform::parse_command_line(args, kOptions);
+  platform::CommandLine line = platform::parse_command_line(
+      args, kOptions,
+      [](std::string_view arg) { return quote_name(arg, platform::shows_utf8(), true); });
   Options options;
   options.quiet = line.given[0];
   options.json = line.given[1];

@@ -61,6 +61,9 @@ TEST(CommandLine, AWrongOptionIsAUsageError) {
   };
   const Case cases[] = {
       {{"--frobnicate"}, "cnfcheck: unrecognized option '--frobnicate'\n"},
+      // An argument echoed reaches no terminal as a control.
+      {{"--\x1b]0;x\a"}, "cnfcheck: unrecognized option '--'$'\\033'']0;x'$'\\a'\n"},
+      {{"-\x1b"}, "cnfcheck: invalid option -- $'\\033'\n"},
       {{".", "-x"}, "cnfcheck: invalid option -- 'x'\n"},
       {{"--json=1"}, "cnfcheck: option '--json' doesn't allow an argument\n"},
   };

@@ -25,13 +25,14 @@ std::string_view long_name(std::string_view arg) {
 // The words of an error, from what getopt_long tells of it: '?' with
 // `optopt` the option that takes no argument, the short option that is
 // not one, or 0 for a long option that names none or more than one.
-std::string error_of(std::string_view arg, int opt, std::span<const FlagOption> options) {
+std::string error_of(std::string_view arg, int opt, std::span<const FlagOption> options,
+                     const QuoteArgument& quote) {
   if (opt >= kFirstIndex) {
     const FlagOption& option = options[static_cast<std::size_t>(opt - kFirstIndex)];
     return "option '--" + std::string(option.name) + "' doesn't allow an argument";
   }
   if (opt != 0) {
-    return std::string("invalid option -- '") + static_cast<char>(opt) + "'";
+    return "invalid option -- " + quote(std::string(1, static_cast<char>(opt)));
   }
   const std::string_view name = long_name(arg);
   std::string possibilities;
@@ -41,15 +42,16 @@ std::string error_of(std::string_view arg, int opt, std::span<const FlagOption> 
     }
   }
   if (possibilities.empty()) {
-    return "unrecognized option '" + std::string(arg) + "'";
+    return "unrecognized option " + quote(arg);
   }
-  return "option '--" + std::string(name) + "' is ambiguous; possibilities:" + possibilities;
+  return "option " + quote(std::string("--").append(name)) +
+         " is ambiguous; possibilities:" + possibilities;
 }
 
 }  // namespace
 
 CommandLine parse_command_line(std::span<const std::string_view> args,
-                               std::span<const FlagOption> options) {
+                               std::span<const FlagOption> options, const QuoteArgument& quote) {
   // getopt_long works on a C argv: a copy of the arguments behind a
   // program name.
   std::vector<std::string> words{""};
@@ -86,7 +88,7 @@ CommandLine parse_command_line(std::span<const std::string_view> args,
       continue;
     }
     if (found == '?') {
-      line.error = error_of(argv[static_cast<std::size_t>(optind - 1)], optopt, options);
+      line.error = error_of(argv[static_cast<std::size_t>(optind - 1)], optopt, options, quote);
       return line;
     }
     std::size_t index = 0;

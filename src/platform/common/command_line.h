@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -30,7 +31,10 @@ struct CommandLine {
 // option may be cut to any unique beginning, short options cluster.  The parsing stops at the
 // first error and at an option that stops it: what follows is not looked
 // at.
+// An argument echoed in an error goes through `quote`, which writes it
+// between quotes, so that no byte of it acts on a terminal.
+using QuoteArgument = std::function<std::string(std::string_view)>;
 CommandLine parse_command_line(std::span<const std::string_view> args,
-                               std::span<const FlagOption> options);
+                               std::span<const FlagOption> options, const QuoteArgument& quote);
 
 }  // namespace cnfconv::platform
