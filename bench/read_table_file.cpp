@@ -47,7 +47,6 @@ class OneFile final : public FileSystem {
 class NoConsole final : public Console {
  public:
   void prepare() override {}
-  void low_intensity() override {}
   void write(std::span<const std::uint8_t>) override {}
   std::optional<std::uint8_t> read_key() override { return std::nullopt; }
   bool break_requested() const override { return false; }

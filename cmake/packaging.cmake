@@ -1,8 +1,9 @@
 # Packages made by `cpack` in a build tree: on Linux a Debian package and a
 # .tar.gz (one folder, cnfconv-VERSION-Linux/), from a Windows build a .zip
 # (one folder, cnfconv-VERSION-win64/) with bin/cnfconv.exe,
-# bin/cnfcheck.exe and bin/cnfupgrade.exe, the README, the notes for Windows and the licence; all
-# three with the web page cnfconv.html when CNFCONV_WEB_PAGE names it.  The
+# bin/cnfcheck.exe and bin/cnfupgrade.exe, the README for Windows
+# (docs/windows.md) and the licence, with the web page cnfconv.html when
+# CNFCONV_WEB_PAGE names it.  The
 # programs and their man pages are installed by their own folders (src/,
 # src/check/, src/upgrade/, man/).
 #
@@ -12,19 +13,18 @@
 include(GNUInstallDirs)
 
 if(WIN32)
-  # Beside bin/ in the unpacked folder: the README, the notes for Windows and
-  # the licence.
-  install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION .)
-  if(EXISTS ${PROJECT_SOURCE_DIR}/docs/windows.md)
-    install(FILES ${PROJECT_SOURCE_DIR}/docs/windows.md DESTINATION .)
-  endif()
+  # Beside bin/ in the unpacked folder: the README for Windows (the one of
+  # the source tree is Linux's) and the licence.
+  install(FILES ${PROJECT_SOURCE_DIR}/docs/windows.md DESTINATION . RENAME README.md)
   install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .)
 else()
   install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/docs/copyright
           DESTINATION ${CMAKE_INSTALL_DOCDIR})
-  # lintian's word on the spellings the program keeps (see the file).
+  # lintian's word on the spellings the program keeps (see the file), for
+  # the Debian package alone (cmake/cpack-per-package.cmake).
   install(FILES ${PROJECT_SOURCE_DIR}/cmake/cnfconv.lintian-overrides
-          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME cnfconv)
+          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME cnfconv
+          COMPONENT debian)
 endif()
 
 # The web page, when a build of the web preset is named: in the Linux
@@ -54,24 +54,33 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
   "conversion there would end. cnfupgrade does the whole job for many\n"
   "folders: each record converted with the key its size calls for and\n"
   "put in place in one step, the old one kept as BRAXEL.OLD.")
-# A native Debian package carries a changelog; this one names the release.
+# A native Debian package carries a changelog: CHANGELOG.md's entries in
+# Debian's form (cmake/release.cmake), each dated with its release in the
+# form Debian wants (English day and month names, whatever the locale).
 if(NOT WIN32)
   find_program(GZIP_PROGRAM gzip)
 endif()
 if(NOT WIN32 AND GZIP_PROGRAM)
   include(${CMAKE_CURRENT_LIST_DIR}/release.cmake)
   set(changelog ${PROJECT_BINARY_DIR}/changelog)
-  # The entry is dated with the release, in the form Debian's changelog wants
-  # (English day and month names, whatever the build's locale).
-  execute_process(
-    COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C
-            date -u -d ${CNFCONV_RELEASE_DATE} "+%a, %d %b %Y 00:00:00 +0000"
-    OUTPUT_VARIABLE changelog_date OUTPUT_STRIP_TRAILING_WHITESPACE
-    COMMAND_ERROR_IS_FATAL ANY)
-  file(WRITE ${changelog}.in
-       "cnfconv (${PROJECT_VERSION}) unstable; urgency=medium\n\n"
-       "  * Release ${PROJECT_VERSION}.\n\n"
-       " -- ${CPACK_PACKAGE_CONTACT}  ${changelog_date}\n")
+  set(changelog_text "")
+  foreach(entry IN LISTS CNFCONV_CHANGELOG_ITEMS)
+    string(REGEX MATCH "^([^|]*)\\|([^|]*)\\|(.*)$" entry "${entry}")
+    set(version ${CMAKE_MATCH_1})
+    string(REPLACE "<semicolon>" ";" items "${CMAKE_MATCH_3}")
+    execute_process(
+      COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C
+              date -u -d ${CMAKE_MATCH_2} "+%a, %d %b %Y 00:00:00 +0000"
+      OUTPUT_VARIABLE changelog_date OUTPUT_STRIP_TRAILING_WHITESPACE
+      COMMAND_ERROR_IS_FATAL ANY)
+    if(changelog_text)
+      string(APPEND changelog_text "\n")
+    endif()
+    string(APPEND changelog_text
+           "cnfconv (${version}) unstable; urgency=medium\n\n${items}\n"
+           " -- ${CPACK_PACKAGE_CONTACT}  ${changelog_date}\n")
+  endforeach()
+  file(WRITE ${changelog}.in "${changelog_text}")
   configure_file(${changelog}.in ${changelog} COPYONLY)
   add_custom_command(OUTPUT ${changelog}.gz
     COMMAND ${GZIP_PROGRAM} -9 -n -f -k ${changelog}
@@ -92,6 +101,8 @@ if(WIN32)
 else()
   set(CPACK_GENERATOR DEB TGZ)
 endif()
+
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/cpack-per-package.cmake)
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)

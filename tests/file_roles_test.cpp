@@ -16,6 +16,10 @@ namespace cnfconv {
 namespace {
 
 using testing::Bytes;
+using testing::kCreatingNew;
+using testing::kCreatingOutputTable;
+using testing::kMovingOldData;
+using testing::kReminder;
 using testing::old_record;
 using testing::old_record_size;
 using testing::report_line;
@@ -25,7 +29,7 @@ using testing::text_bytes;
 using Fs = testing::MemoryFileSystem;
 using Device = Fs::Device;
 
-const std::string kBreak = "^C\r\n";
+const std::string& kBreak = testing::kBreakLine;
 
 struct Case {
   std::string name;
@@ -46,7 +50,7 @@ void plain_files(Fs& files, char key) {
 }
 
 // The create's failure is reported by the check after it: the line
-// "Opening BRAXEL.XLT" for key 1, the read of the old record for key 2.
+// kOpeningXlt for key 1, the read of the old record for key 2.
 const char* create_site(char key) { return key == '1' ? "0001:000D" : "0001:000E"; }
 
 // A create that must not happen: NEW.CNF leads to a file the run reads
@@ -102,7 +106,7 @@ std::vector<Case> cases() {
   for (const char key : {'1', '2'}) {
     const std::string k = std::string("_key") + key;
     for (const Refusal& r : kRefusals) {
-      all.push_back({r.name + k, key, r.arrange, r.code, "Creating NEW.CNF", "",
+      all.push_back({r.name + k, key, r.arrange, r.code, kCreatingNew, "",
                      report_line(r.code, create_site(key))});
     }
 
@@ -111,49 +115,49 @@ std::vector<Case> cases() {
                    [](Fs& f) {
                      f.inject({Fs::Op::kClose, "NEW.CNF", 160, std::nullopt, 0});
                    },
-                   160, "Creating new Ouput Translate Table", "", report_line(160, "0001:0016")});
+                   160, kCreatingOutputTable, "", report_line(160, "0001:0016")});
     all.push_back({"CloseOfNewFindsTheMediumFull" + k, key,
                    [](Fs& f) {
                      f.inject({Fs::Op::kClose, "NEW.CNF", 101, std::nullopt, 0});
                    },
-                   101, "Creating new Ouput Translate Table", "", report_line(101, "0001:0016")});
+                   101, kCreatingOutputTable, "", report_line(101, "0001:0016")});
     all.push_back({"CloseOfTheOldFileFailsUnheeded" + k, key,
                    [](Fs& f) {
                      f.inject({Fs::Op::kClose, "BRAXEL.CNF", 162, std::nullopt, 0});
                    },
-                   0, "Don't forget to rename NEW.CNF to BRAXEL.CNF!", "", ""});
+                   0, kReminder, "", ""});
   }
   all.push_back({"CloseOfTheTableFailsUnheeded", '1',
                  [](Fs& f) {
                    f.inject({Fs::Op::kClose, "BRAXEL.XLT", 162, std::nullopt, 0});
                  },
-                 0, "Don't forget to rename NEW.CNF to BRAXEL.CNF!", "", ""});
+                 0, kReminder, "", ""});
 
   // Reads that wait until the user breaks (on_wait is the Ctrl+C): the
   // next line is shown, then "^C".
   all.push_back({"TableIsAFifoWhoseWriterIsIdle", '1',
-                 [](Fs& f) { f.add_stream("BRAXEL.XLT", {}, true); }, 255,
-                 "Creating new Ouput Translate Table", kBreak, ""});
+                 [](Fs& f) { f.add_stream("BRAXEL.XLT", {}, true); }, 255, kCreatingOutputTable,
+                 kBreak, ""});
   all.push_back({"TableIsAFifoThatStopsHalfWay", '1',
                  [](Fs& f) { f.add_stream("BRAXEL.XLT", text_bytes("1\r\n2\r\n3"), true); }, 255,
-                 "Creating new Ouput Translate Table", kBreak, ""});
+                 kCreatingOutputTable, kBreak, ""});
   all.push_back({"TableIsADeviceOfZeros", '1',
                  [](Fs& f) { f.add_device("BRAXEL.XLT", Device::kZeros); }, 255,
-                 "Creating new Ouput Translate Table", kBreak, ""});
+                 kCreatingOutputTable, kBreak, ""});
   all.push_back({"OldFileIsAFifoWhoseWriterIsIdle", '2',
-                 [](Fs& f) { f.add_stream("BRAXEL.CNF", {}, true); }, 255,
-                 "Moving old data to NEW.CNF", kBreak, ""});
+                 [](Fs& f) { f.add_stream("BRAXEL.CNF", {}, true); }, 255, kMovingOldData, kBreak,
+                 ""});
   // The create failed and is pending when the break comes: no report.
   all.push_back({"OldFileWaitsWhileTheCreateFailurePends", '2',
                  [](Fs& f) {
                    f.add_stream("BRAXEL.CNF", {}, true);
                    f.add_file("NEW.CNF", {}, true);
                  },
-                 255, "Creating NEW.CNF", kBreak, ""});
+                 255, kCreatingNew, kBreak, ""});
   // Streams that end, or give all that is needed, convert like files.
   all.push_back({"OldFileIsAFifoThatEndsShort", '2',
                  [](Fs& f) { f.add_stream("BRAXEL.CNF", old_record(1000, "3.1"), false, 64); }, 100,
-                 "Creating NEW.CNF", "", report_line(100, "0001:000E")});
+                 kCreatingNew, "", report_line(100, "0001:000E")});
   return all;
 }
 
@@ -183,10 +187,10 @@ TEST_P(FileRoles, EveryFileKeepsItsBytes) {
   EXPECT_EQ(files.contents("BRAXEL.CNF"), old);
   EXPECT_EQ(files.contents("BRAXEL.XLT"), table);
   EXPECT_EQ(files.exists("BRAXEL.XLT"), table_there);
-  if (c.status == 5 && c.last_line == "Creating NEW.CNF") {
+  if (c.status == 5 && c.last_line == kCreatingNew) {
     EXPECT_EQ(files.exists("NEW.CNF"), new_there) << "a refused create leaves no NEW.CNF";
   }
-  if (c.last_line == "Creating NEW.CNF" && c.status != 100) {
+  if (c.last_line == kCreatingNew && c.status != 100) {
     EXPECT_EQ(files.is_file("NEW.CNF"), new_is_file);
     EXPECT_EQ(files.contents("NEW.CNF"), earlier_new) << "NEW.CNF is untouched";
   }

@@ -7,7 +7,7 @@
 namespace cnfconv::platform {
 namespace {
 
-using Kind = EscapeKey::Kind;
+using Gives = EscapeKey::Gives;
 
 std::span<const std::uint8_t> bytes(const std::string& s) {
   return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
@@ -35,7 +35,7 @@ Scan scan(const std::string& behind) {
 
 struct KeyCase {
   std::string sequence;  // behind the ESC
-  Kind kind;
+  Gives gives;
   std::size_t length;  // with the ESC
   std::uint8_t scan;
 };
@@ -43,77 +43,77 @@ struct KeyCase {
 TEST(KeyDecoder, SequencesFollowedByMoreBytes) {
   const KeyCase cases[] = {
       // The keys the menu answers to.
-      {"[6~", Kind::kScanCode, 4, 0x51},     // PgDn
-      {"[21;3~", Kind::kScanCode, 7, 0x71},  // Alt+F10
-      {"n", Kind::kScanCode, 2, 0x31},       // Alt+N
-      {"N", Kind::kScanCode, 2, 0x31},       // Alt+Shift+N
-      {"m", Kind::kScanCode, 2, 0x32},       // Alt+M
+      {"[6~", Gives::kScanCode, 4, 0x51},     // PgDn
+      {"[21;3~", Gives::kScanCode, 7, 0x71},  // Alt+F10
+      {"n", Gives::kScanCode, 2, 0x31},       // Alt+N
+      {"N", Gives::kScanCode, 2, 0x31},       // Alt+Shift+N
+      {"m", Gives::kScanCode, 2, 0x32},       // Alt+M
       // Function keys in their forms.
-      {"OP", Kind::kScanCode, 3, 0x3B},
-      {"[11~", Kind::kScanCode, 5, 0x3B},
-      {"[[A", Kind::kScanCode, 4, 0x3B},
-      {"[[E", Kind::kScanCode, 4, 0x3F},
-      {"[1;2P", Kind::kScanCode, 6, 0x54},   // Shift+F1
-      {"[15~", Kind::kScanCode, 5, 0x3F},    // F5
-      {"[15;5~", Kind::kScanCode, 7, 0x62},  // Ctrl+F5
-      {"[21~", Kind::kScanCode, 5, 0x44},    // F10
-      {"[23~", Kind::kScanCode, 5, 0x85},    // F11
-      {"[24;2~", Kind::kScanCode, 7, 0x88},  // Shift+F12
+      {"OP", Gives::kScanCode, 3, 0x3B},
+      {"[11~", Gives::kScanCode, 5, 0x3B},
+      {"[[A", Gives::kScanCode, 4, 0x3B},
+      {"[[E", Gives::kScanCode, 4, 0x3F},
+      {"[1;2P", Gives::kScanCode, 6, 0x54},   // Shift+F1
+      {"[15~", Gives::kScanCode, 5, 0x3F},    // F5
+      {"[15;5~", Gives::kScanCode, 7, 0x62},  // Ctrl+F5
+      {"[21~", Gives::kScanCode, 5, 0x44},    // F10
+      {"[23~", Gives::kScanCode, 5, 0x85},    // F11
+      {"[24;2~", Gives::kScanCode, 7, 0x88},  // Shift+F12
       // Cursor and editing keys.
-      {"[A", Kind::kScanCode, 3, 0x48},
-      {"OA", Kind::kScanCode, 3, 0x48},
-      {"[1;5A", Kind::kScanCode, 6, 0x8D},  // Ctrl+Up
-      {"[1;3D", Kind::kScanCode, 6, 0x9B},  // Alt+Left
-      {"[1;2C", Kind::kScanCode, 6, 0x4D},  // Shift+Right: as plain on the PC
-      {"[H", Kind::kScanCode, 3, 0x47},
-      {"[1~", Kind::kScanCode, 4, 0x47},
-      {"[F", Kind::kScanCode, 3, 0x4F},
-      {"[4~", Kind::kScanCode, 4, 0x4F},
-      {"[2~", Kind::kScanCode, 4, 0x52},
-      {"[3~", Kind::kScanCode, 4, 0x53},
-      {"[3;5~", Kind::kScanCode, 6, 0x93},  // Ctrl+Del
-      {"[5~", Kind::kScanCode, 4, 0x49},
-      {"[6;5~", Kind::kScanCode, 6, 0x76},  // Ctrl+PgDn
-      {"[Z", Kind::kScanCode, 3, 0x0F},     // Shift+Tab
-      {"1", Kind::kScanCode, 2, 0x78},      // Alt+1
-      {"0", Kind::kScanCode, 2, 0x81},
-      {"=", Kind::kScanCode, 2, 0x83},
+      {"[A", Gives::kScanCode, 3, 0x48},
+      {"OA", Gives::kScanCode, 3, 0x48},
+      {"[1;5A", Gives::kScanCode, 6, 0x8D},  // Ctrl+Up
+      {"[1;3D", Gives::kScanCode, 6, 0x9B},  // Alt+Left
+      {"[1;2C", Gives::kScanCode, 6, 0x4D},  // Shift+Right: as plain on the PC
+      {"[H", Gives::kScanCode, 3, 0x47},
+      {"[1~", Gives::kScanCode, 4, 0x47},
+      {"[F", Gives::kScanCode, 3, 0x4F},
+      {"[4~", Gives::kScanCode, 4, 0x4F},
+      {"[2~", Gives::kScanCode, 4, 0x52},
+      {"[3~", Gives::kScanCode, 4, 0x53},
+      {"[3;5~", Gives::kScanCode, 6, 0x93},  // Ctrl+Del
+      {"[5~", Gives::kScanCode, 4, 0x49},
+      {"[6;5~", Gives::kScanCode, 6, 0x76},  // Ctrl+PgDn
+      {"[Z", Gives::kScanCode, 3, 0x0F},     // Shift+Tab
+      {"1", Gives::kScanCode, 2, 0x78},      // Alt+1
+      {"0", Gives::kScanCode, 2, 0x81},
+      {"=", Gives::kScanCode, 2, 0x83},
       // No key of the PC keyboard: dropped whole.
-      {"[99~", Kind::kNone, 5, 0},
-      {"[1;6A", Kind::kNone, 6, 0},  // Ctrl+Shift+Up
-      {"[200~", Kind::kNone, 6, 0},
-      {"[?1;2c", Kind::kNone, 7, 0},   // a terminal's device attributes
-      {"[12;40R", Kind::kNone, 8, 0},  // a cursor position report
-      {"[2 q", Kind::kNone, 5, 0},     // intermediate bytes
-      {"[0000000000000006~", Kind::kNone, 19, 0},
-      {"O1;2;3;4;5;6;7;8P", Kind::kNone, 18, 0},
-      {"!", Kind::kNone, 2, 0},
-      {"\\", Kind::kNone, 2, 0},
-      {"[[Z", Kind::kNone, 4, 0},
+      {"[99~", Gives::kNone, 5, 0},
+      {"[1;6A", Gives::kNone, 6, 0},  // Ctrl+Shift+Up
+      {"[200~", Gives::kNone, 6, 0},
+      {"[?1;2c", Gives::kNone, 7, 0},   // a terminal's device attributes
+      {"[12;40R", Gives::kNone, 8, 0},  // a cursor position report
+      {"[2 q", Gives::kNone, 5, 0},     // intermediate bytes
+      {"[0000000000000006~", Gives::kNone, 19, 0},
+      {"O1;2;3;4;5;6;7;8P", Gives::kNone, 18, 0},
+      {"!", Gives::kNone, 2, 0},
+      {"\\", Gives::kNone, 2, 0},
+      {"[[Z", Gives::kNone, 4, 0},
       // Control strings, up to ST or BEL, whatever they hold.
-      {"]11;rgb:0000/0000/0000\x1b\\", Kind::kNone, 25, 0},
-      {"]0;title 12\x07", Kind::kNone, 13, 0},
-      {"P1$r0m\x1b\\", Kind::kNone, 9, 0},
-      {"_Gi=1;OK\x1b\\", Kind::kNone, 11, 0},
-      {"^12\x1b\\", Kind::kNone, 6, 0},
-      {"X1\xc3\x9c\r2\x07", Kind::kNone, 8, 0},
+      {"]11;rgb:0000/0000/0000\x1b\\", Gives::kNone, 25, 0},
+      {"]0;title 12\x07", Gives::kNone, 13, 0},
+      {"P1$r0m\x1b\\", Gives::kNone, 9, 0},
+      {"_Gi=1;OK\x1b\\", Gives::kNone, 11, 0},
+      {"^12\x1b\\", Gives::kNone, 6, 0},
+      {"X1\xc3\x9c\r2\x07", Gives::kNone, 8, 0},
       // ESC before a control byte, a space or a high byte is the Esc key;
       // the byte is a key itself.
-      {"\x1b", Kind::kEscape, 1, 0},
-      {"\r", Kind::kEscape, 1, 0},
-      {" ", Kind::kEscape, 1, 0},
-      {"\xe9", Kind::kEscape, 1, 0},
+      {"\x1b", Gives::kEscape, 1, 0},
+      {"\r", Gives::kEscape, 1, 0},
+      {" ", Gives::kEscape, 1, 0},
+      {"\xe9", Gives::kEscape, 1, 0},
       // A byte that a begun sequence cannot take ends it before that byte.
-      {"[2\x01", Kind::kNone, 3, 0},
-      {"[ 1", Kind::kNone, 3, 0},
-      {"O\r", Kind::kScanCode, 2, 0x18},  // Alt+Shift+O, then Enter
+      {"[2\x01", Gives::kNone, 3, 0},
+      {"[ 1", Gives::kNone, 3, 0},
+      {"O\r", Gives::kScanCode, 2, 0x18},  // Alt+Shift+O, then Enter
   };
   for (const KeyCase& c : cases) {
     const std::string sequence = "\x1b" + c.sequence;
     const Scan s = scan(c.sequence + "xyz");
     EXPECT_EQ(s.length, c.length) << c.sequence;
     const EscapeKey k = key_of(bytes(sequence).first(s.length), s.complete);
-    EXPECT_EQ(k.kind, c.kind) << c.sequence;
+    EXPECT_EQ(k.gives, c.gives) << c.sequence;
     EXPECT_EQ(k.scan, c.scan) << c.sequence;
   }
 }
@@ -130,18 +130,18 @@ TEST(KeyDecoder, BegunSequencesTakeMore) {
 TEST(KeyDecoder, ASequenceCutShortIsJudgedAsItStands) {
   struct Case {
     std::string sequence;  // behind the ESC
-    Kind kind;
+    Gives gives;
     std::uint8_t scan;
   };
   const Case cases[] = {
-      {"", Kind::kEscape, 0},       {"O", Kind::kScanCode, 0x18},  // Alt+Shift+O
-      {"P", Kind::kScanCode, 0x19}, {"X", Kind::kScanCode, 0x2D},  // Alt+Shift+P, X
-      {"[", Kind::kNone, 0},        {"]", Kind::kNone, 0},        {"[2", Kind::kNone, 0},
-      {"[[", Kind::kNone, 0},       {"[21;3", Kind::kNone, 0},    {"]11;rgb", Kind::kNone, 0},
+      {"", Gives::kEscape, 0},       {"O", Gives::kScanCode, 0x18},  // Alt+Shift+O
+      {"P", Gives::kScanCode, 0x19}, {"X", Gives::kScanCode, 0x2D},  // Alt+Shift+P, X
+      {"[", Gives::kNone, 0},        {"]", Gives::kNone, 0},        {"[2", Gives::kNone, 0},
+      {"[[", Gives::kNone, 0},       {"[21;3", Gives::kNone, 0},    {"]11;rgb", Gives::kNone, 0},
   };
   for (const Case& c : cases) {
     const EscapeKey k = key_of(bytes("\x1b" + c.sequence), false);
-    EXPECT_EQ(k.kind, c.kind) << c.sequence;
+    EXPECT_EQ(k.gives, c.gives) << c.sequence;
     EXPECT_EQ(k.scan, c.scan) << c.sequence;
   }
 }

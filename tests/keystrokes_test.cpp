@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -112,6 +114,76 @@ TEST(Keystrokes, ASequenceWaitsForItsRest) {
     pending = out.pending;
   }
   EXPECT_FALSE(assemble(pending, 0x07).pending.begun);
+}
+
+// The key read loop over a scripted keyboard of bytes: what each ask for a
+// byte gives, and the waits it was asked with.
+struct ScriptedBytes {
+  std::vector<KeyboardByte> script;
+  std::vector<int> waits;
+  KeyboardByte operator()(int timeout_ms) {
+    waits.push_back(timeout_ms);
+    if (script.empty()) {
+      return {KeyboardByte::Came::kEnd};
+    }
+    const KeyboardByte next = script.front();
+    script.erase(script.begin());
+    return next;
+  }
+};
+
+bool g_break_requested = false;
+bool g_break_noted = false;
+bool break_requested() { return g_break_requested; }
+void note_break() { g_break_noted = true; }
+
+TEST(KeystrokeQueue, ReadsKeysFromAKeyboardOfBytes) {
+  using Came = KeyboardByte::Came;
+  const auto byte = [](char c) { return KeyboardByte{Came::kByte, static_cast<std::uint8_t>(c)}; };
+  struct Case {
+    const char* name;
+    std::vector<KeyboardByte> script;
+    std::vector<std::optional<std::uint8_t>> keys;  // of one read each
+    std::vector<int> waits;
+    bool noted;  // the end of the keys noted as a break request
+  };
+  const int kWait = kEscapeWaitMs;
+  const Case cases[] = {
+      {"a byte", {byte('1')}, {'1'}, {-1}, false},
+      {"PgDn over two reads",
+       {byte('\x1b'), byte('['), byte('6'), byte('~')},
+       {0, 0x51},
+       {-1, kWait, kWait, kWait},
+       false},
+      {"ESC, then nothing in time", {byte('\x1b'), {Came::kTimedOut}}, {0x1b}, {-1, kWait}, false},
+      {"ESC, then the end: the Esc key, then the break",
+       {byte('\x1b'), {Came::kEnd}},
+       {0x1b, std::nullopt},
+       {-1, kWait, -1},
+       true},
+      {"a break request of the keyboard's", {{Came::kBreak}}, {std::nullopt}, {-1}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    g_break_requested = false;
+    g_break_noted = false;
+    KeystrokeQueue queue;
+    ScriptedBytes bytes{c.script, {}};
+    for (const std::optional<std::uint8_t> key : c.keys) {
+      EXPECT_EQ(queue.read_key(std::ref(bytes), break_requested, note_break), key);
+    }
+    EXPECT_EQ(bytes.waits, c.waits);
+    EXPECT_EQ(g_break_noted, c.noted);
+  }
+}
+
+TEST(KeystrokeQueue, ABreakNotedFirstEndsTheReadWithoutAByte) {
+  g_break_requested = true;
+  KeystrokeQueue queue;
+  ScriptedBytes bytes{{{KeyboardByte::Came::kByte, '1'}}, {}};
+  EXPECT_EQ(queue.read_key(std::ref(bytes), break_requested, note_break), std::nullopt);
+  EXPECT_TRUE(bytes.waits.empty());
+  g_break_requested = false;
 }
 
 }  // namespace

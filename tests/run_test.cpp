@@ -19,7 +19,18 @@ using testing::Bytes;
 using Fs = testing::MemoryFileSystem;
 using Op = Fs::Op;
 
+using testing::kAbortLine;
+using testing::kBreakLine;
+using testing::kCreatingNew;
+using testing::kCreatingOutputTable;
+using testing::kDone;
 using testing::kMenu;
+using testing::kMovingOldData;
+using testing::kMovingTable;
+using testing::kMovingVersion;
+using testing::kOpeningCnf;
+using testing::kOpeningXlt;
+using testing::kReminder;
 using testing::old_record;
 using testing::screen_through;
 using testing::table_text;
@@ -68,8 +79,7 @@ class Run : public ::testing::Test {
 
 TEST_F(Run, Release20Converted) {
   EXPECT_EQ(run("1"), 0);
-  EXPECT_EQ(console.screen(),
-            screen_through('1', "Don't forget to rename NEW.CNF to BRAXEL.CNF!", "2.3"));
+  EXPECT_EQ(console.screen(), screen_through('1', kReminder, "2.3"));
   EXPECT_EQ(report.out, "");
   const Bytes& out = files.contents("NEW.CNF");
   ASSERT_EQ(out.size(), 3072U);
@@ -89,8 +99,7 @@ TEST_F(Run, Release20Converted) {
 TEST_F(Run, Release30Converted) {
   files.add_file("BRAXEL.CNF", old_record(2048, "3.1"));
   EXPECT_EQ(run("2"), 0);
-  EXPECT_EQ(console.screen(),
-            screen_through('2', "Don't forget to rename NEW.CNF to BRAXEL.CNF!", "3.1"));
+  EXPECT_EQ(console.screen(), screen_through('2', kReminder, "3.1"));
   const Bytes& out = files.contents("NEW.CNF");
   ASSERT_EQ(out.size(), 3072U);
   const Bytes old = files.contents("BRAXEL.CNF");
@@ -132,13 +141,13 @@ TEST_F(Run, ExistingNewFileIsReplaced) {
 TEST_F(Run, VersionTextIsWrittenAsItsBytes) {
   files.add_file("BRAXEL.CNF", old_record(1368, "a\rb\x1b"));
   EXPECT_EQ(run("1"), 0);
-  EXPECT_NE(console.screen().find("Moving Version to NEW.CNF : a\rb\x1b\r\n"), std::string::npos);
+  EXPECT_NE(console.screen().find(kMovingVersion + "a\rb\x1b\r\n"), std::string::npos);
 }
 
 TEST_F(Run, EmptyVersionTextLeavesTheLineEndingInItsSpace) {
   files.add_file("BRAXEL.CNF", old_record(1368, ""));
   EXPECT_EQ(run("1"), 0);
-  EXPECT_NE(console.screen().find("Moving Version to NEW.CNF : \r\n"), std::string::npos);
+  EXPECT_NE(console.screen().find(kMovingVersion + "\r\n"), std::string::npos);
 }
 
 // ---- The menu.
@@ -225,15 +234,15 @@ std::vector<FailureCase> failure_cases() {
   std::vector<FailureCase> cases;
   for (const char choice : {'1', '2'}) {
     const std::string c(1, choice);
-    cases.push_back({"OldFileMissing" + c, choice, [](Fs& f) { f.reset(); }, 2,
-                     "Opening BRAXEL.CNF", "Runtime error 002 at 0001:000C.\r\n", Left::kAbsent});
+    cases.push_back({"OldFileMissing" + c, choice, [](Fs& f) { f.reset(); }, 2, kOpeningCnf,
+                     "Runtime error 002 at 0001:000C.\r\n", Left::kAbsent});
     for (const int failure : {3, 4, 5, 150, 152}) {
       cases.push_back({"OldFileOpenFails" + std::to_string(failure) + "_" + c, choice,
                        [failure](Fs& f) {
                          f.add_file("NEW.CNF", kEarlierNew);
                          f.inject(fault(Op::kOpenRead, "BRAXEL.CNF", failure));
                        },
-                       failure, "Opening BRAXEL.CNF",
+                       failure, kOpeningCnf,
                        "Runtime error " + std::string(failure < 100 ? "00" : "") +
                            std::to_string(failure) + " at 0001:000C.\r\n",
                        Left::kUnchanged});
@@ -243,36 +252,33 @@ std::vector<FailureCase> failure_cases() {
                        f.reset();
                        f.add_directory("BRAXEL.CNF");
                      },
-                     5, "Opening BRAXEL.CNF", "Runtime error 005 at 0001:000C.\r\n",
-                     Left::kAbsent});
+                     5, kOpeningCnf, "Runtime error 005 at 0001:000C.\r\n", Left::kAbsent});
     cases.push_back({"OldFileReadFails" + c, choice,
                      [](Fs& f) { f.inject(fault(Op::kRead, "BRAXEL.CNF", 161, 10)); }, 161,
-                     choice == '1' ? "Opening BRAXEL.XLT" : "Creating NEW.CNF",
+                     choice == '1' ? kOpeningXlt : kCreatingNew,
                      "Runtime error 161 at 0001:000E.\r\n", Left::kSized});
-    cases.push_back({"WriteFails" + c, choice,
-                     [](Fs& f) { f.inject(fault(Op::kWrite, "NEW.CNF", 160, 512)); }, 160,
-                     "Creating new Ouput Translate Table", "Runtime error 160 at 0001:0014.\r\n",
-                     Left::kSized, 512});
+    cases.push_back(
+        {"WriteFails" + c, choice, [](Fs& f) { f.inject(fault(Op::kWrite, "NEW.CNF", 160, 512)); },
+         160, kCreatingOutputTable, "Runtime error 160 at 0001:0014.\r\n", Left::kSized, 512});
     cases.push_back({"DiskFull" + c, choice, [](Fs& f) { f.set_capacity(1000); }, 101,
-                     "Creating new Ouput Translate Table", "Runtime error 101 at 0001:0014.\r\n",
-                     Left::kSized, 1000});
+                     kCreatingOutputTable, "Runtime error 101 at 0001:0014.\r\n", Left::kSized,
+                     1000});
     cases.push_back({"NothingWritten" + c, choice,
                      [](Fs& f) { f.inject(fault(Op::kWrite, "NEW.CNF", 0, 0)); }, 101,
-                     "Creating new Ouput Translate Table", "Runtime error 101 at 0001:0014.\r\n",
-                     Left::kSized});
+                     kCreatingOutputTable, "Runtime error 101 at 0001:0014.\r\n", Left::kSized});
   }
   // The create fails: reported by the next check, which for a 3.x source
   // follows the read of the old record.
   cases.push_back({"NewFileReadOnly1", '1', [](Fs& f) { f.add_file("NEW.CNF", kEarlierNew, true); },
-                   5, "Creating NEW.CNF", "Runtime error 005 at 0001:000D.\r\n", Left::kUnchanged});
+                   5, kCreatingNew, "Runtime error 005 at 0001:000D.\r\n", Left::kUnchanged});
   cases.push_back({"NewFileReadOnly2", '2', [](Fs& f) { f.add_file("NEW.CNF", kEarlierNew, true); },
-                   5, "Creating NEW.CNF", "Runtime error 005 at 0001:000E.\r\n", Left::kUnchanged});
+                   5, kCreatingNew, "Runtime error 005 at 0001:000E.\r\n", Left::kUnchanged});
   cases.push_back({"NewFileIsADirectory1", '1', [](Fs& f) { f.add_directory("NEW.CNF"); }, 5,
-                   "Creating NEW.CNF", "Runtime error 005 at 0001:000D.\r\n", Left::kSized});
+                   kCreatingNew, "Runtime error 005 at 0001:000D.\r\n", Left::kSized});
   for (const int failure : {3, 4, 150}) {
     cases.push_back({"CreateFails" + std::to_string(failure), '1',
                      [failure](Fs& f) { f.inject(fault(Op::kCreate, "NEW.CNF", failure)); },
-                     failure, "Creating NEW.CNF",
+                     failure, kCreatingNew,
                      "Runtime error " + std::string(failure < 100 ? "00" : "") +
                          std::to_string(failure) + " at 0001:000D.\r\n",
                      Left::kAbsent});
@@ -282,39 +288,37 @@ std::vector<FailureCase> failure_cases() {
                      f.add_file("BRAXEL.CNF", old_record(1368, "2.3"));
                      f.add_file("NEW.CNF", kEarlierNew, true);
                    },
-                   100, "Creating NEW.CNF", "Runtime error 100 at 0001:000E.\r\n",
-                   Left::kUnchanged});
+                   100, kCreatingNew, "Runtime error 100 at 0001:000E.\r\n", Left::kUnchanged});
   cases.push_back({"CreateFailsThenReadError2", '2',
                    [](Fs& f) {
                      f.inject(fault(Op::kCreate, "NEW.CNF", 4));
                      f.inject(fault(Op::kRead, "BRAXEL.CNF", 152));
                    },
-                   152, "Creating NEW.CNF", "Runtime error 152 at 0001:000E.\r\n", Left::kAbsent});
+                   152, kCreatingNew, "Runtime error 152 at 0001:000E.\r\n", Left::kAbsent});
   cases.push_back({"OldFileOneByteShort1", '1',
                    [](Fs& f) {
                      Bytes b = old_record(1368, "2.3");
                      b.pop_back();
                      f.add_file("BRAXEL.CNF", b);
                    },
-                   100, "Opening BRAXEL.XLT", "Runtime error 100 at 0001:000E.\r\n", Left::kSized});
+                   100, kOpeningXlt, "Runtime error 100 at 0001:000E.\r\n", Left::kSized});
   cases.push_back({"OldFileOneByteShort2", '2',
                    [](Fs& f) { f.add_file("BRAXEL.CNF", old_record(2047, "3.1")); }, 100,
-                   "Creating NEW.CNF", "Runtime error 100 at 0001:000E.\r\n", Left::kSized});
+                   kCreatingNew, "Runtime error 100 at 0001:000E.\r\n", Left::kSized});
   cases.push_back({"Release20FileWithChoice2", '2',
                    [](Fs& f) { f.add_file("BRAXEL.CNF", old_record(1368, "2.3")); }, 100,
-                   "Creating NEW.CNF", "Runtime error 100 at 0001:000E.\r\n", Left::kSized});
+                   kCreatingNew, "Runtime error 100 at 0001:000E.\r\n", Left::kSized});
   cases.push_back({"TableInvalidNumber", '1',
                    [](Fs& f) { f.add_file("BRAXEL.XLT", text_bytes("1\r\n2\r\n65A\r\n")); }, 106,
-                   "Moving Translate Table to NEW.CNF", "Runtime error 106 at 0003:0001.\r\n",
-                   Left::kSized});
+                   kMovingTable, "Runtime error 106 at 0003:0001.\r\n", Left::kSized});
   // A code above 255 from the system reaches the status and the report by
   // its low 8 bits.
   cases.push_back({"CodeAbove255", '2',
                    [](Fs& f) { f.inject(fault(Op::kRead, "BRAXEL.CNF", 0x134)); }, 0x34,
-                   "Creating NEW.CNF", "Runtime error 052 at 0001:000E.\r\n", Left::kSized});
-  cases.push_back(
-      {"TableReadFails", '1', [](Fs& f) { f.inject(fault(Op::kRead, "BRAXEL.XLT", 161)); }, 161,
-       "Moving Translate Table to NEW.CNF", "Runtime error 161 at 0003:0001.\r\n", Left::kSized});
+                   kCreatingNew, "Runtime error 052 at 0001:000E.\r\n", Left::kSized});
+  cases.push_back({"TableReadFails", '1',
+                   [](Fs& f) { f.inject(fault(Op::kRead, "BRAXEL.XLT", 161)); }, 161, kMovingTable,
+                   "Runtime error 161 at 0003:0001.\r\n", Left::kSized});
   return cases;
 }
 
@@ -351,8 +355,7 @@ TEST_P(Failures, EndWithTheReportOfTheCheckThatFoundThem) {
       EXPECT_EQ(files.contents("NEW.CNF").size(), c.new_size);
       break;
   }
-  if (c.choice == '1' && c.last_line != "Opening BRAXEL.XLT" &&
-      c.last_line.rfind("Moving", 0) != 0 && c.last_line.rfind("Creating new", 0) != 0) {
+  if (c.choice == '1' && (c.last_line == kOpeningCnf || c.last_line == kCreatingNew)) {
     EXPECT_EQ(files.count(Op::kOpenRead, "BRAXEL.XLT"), 0U) << "the table file is not opened";
   }
   EXPECT_EQ(files.count(Op::kWrite, "BRAXEL.CNF"), 0U);
@@ -369,8 +372,7 @@ TEST_F(Run, TableFileMissingAborts) {
   files.add_file("BRAXEL.CNF", old_record(1368, "2.3"));
   files.add_file("NEW.CNF", kEarlierNew);
   EXPECT_EQ(run("1"), 1);
-  EXPECT_EQ(console.screen(), screen_through('1', "Opening BRAXEL.XLT") + "\r\n" +
-                                  "File BRAXEL.XLT was not found.  Aborted.\r\n");
+  EXPECT_EQ(console.screen(), screen_through('1', kOpeningXlt) + "\r\n" + kAbortLine + "\r\n");
   EXPECT_EQ(report.out, "");
   EXPECT_TRUE(files.contents("NEW.CNF").empty()) << "the earlier content is lost";
   EXPECT_EQ(files.count(Op::kRead, "BRAXEL.CNF"), 0U) << "opened but never read";
@@ -395,7 +397,7 @@ TEST_F(Run, BreakAtTheMenu) {
   console.break_at_read();
   console.type("1");
   EXPECT_EQ(run(""), 255);
-  EXPECT_EQ(console.screen(), kMenu + "^C\r\n");
+  EXPECT_EQ(console.screen(), kMenu + kBreakLine);
   EXPECT_EQ(console.keys_left(), 0U) << "typed-ahead keys are discarded";
   EXPECT_TRUE(files.calls().empty());
   EXPECT_EQ(report.out, "");
@@ -403,13 +405,13 @@ TEST_F(Run, BreakAtTheMenu) {
 
 TEST_F(Run, EndOfKeysIsABreak) {
   EXPECT_EQ(run("x"), 255);
-  EXPECT_EQ(console.screen(), kMenu + "^C\r\n");
+  EXPECT_EQ(console.screen(), kMenu + kBreakLine);
 }
 
 TEST_F(Run, BreakNotedBeforeTheKeyReadIsActedOnThere) {
   console.break_after_write(7);  // the prompt
   EXPECT_EQ(run("1"), 255);
-  EXPECT_EQ(console.screen(), kMenu + "^C\r\n");
+  EXPECT_EQ(console.screen(), kMenu + kBreakLine);
 }
 
 TEST_F(Run, AnExceptionLeavingTheRunReleasesTheConsoleOnce) {
@@ -430,7 +432,7 @@ TEST_F(Run, BreakWhileReadingTheOldRecordShowsTheNextLineFirst) {
     }
   };
   EXPECT_EQ(run("1"), 255);
-  EXPECT_EQ(console.screen(), screen_through('1', "Moving old data to NEW.CNF") + "^C\r\n");
+  EXPECT_EQ(console.screen(), screen_through('1', kMovingOldData) + kBreakLine);
   EXPECT_TRUE(files.contents("NEW.CNF").empty());
   EXPECT_EQ(report.out, "");
 }
@@ -442,8 +444,7 @@ TEST_F(Run, BreakWhileReadingTheTable) {
     }
   };
   EXPECT_EQ(run("1"), 255);
-  EXPECT_EQ(console.screen(),
-            screen_through('1', "Creating new Ouput Translate Table", "2.3") + "^C\r\n");
+  EXPECT_EQ(console.screen(), screen_through('1', kCreatingOutputTable, "2.3") + kBreakLine);
   EXPECT_TRUE(files.contents("NEW.CNF").empty());
 }
 
@@ -457,15 +458,14 @@ TEST_F(Run, BreakAfterTheWriteLeavesTheNewFileComplete) {
   console.reset();
   files.add_file("BRAXEL.CNF", old_record(2048, "3.1"));
   EXPECT_EQ(run("2"), 255);
-  EXPECT_EQ(console.screen(), screen_through('2', "Done.", "3.1") + "^C\r\n");
+  EXPECT_EQ(console.screen(), screen_through('2', kDone, "3.1") + kBreakLine);
   EXPECT_EQ(files.contents("NEW.CNF").size(), 3072U);
 }
 
 TEST_F(Run, BreakAtTheLastLineTakesThePlaceOfTheEnd) {
   console.break_after_write(21);  // the reminder, the last write of a choice 1 run
   EXPECT_EQ(run("1"), 255);
-  EXPECT_EQ(console.screen(),
-            screen_through('1', "Don't forget to rename NEW.CNF to BRAXEL.CNF!", "2.3") + "^C\r\n");
+  EXPECT_EQ(console.screen(), screen_through('1', kReminder, "2.3") + kBreakLine);
 }
 
 TEST_F(Run, BreakWhileAFailureIsPendingIsActedOnAtTheReleaseInPlaceOfTheReport) {
@@ -476,7 +476,7 @@ TEST_F(Run, BreakWhileAFailureIsPendingIsActedOnAtTheReleaseInPlaceOfTheReport) 
     }
   };
   EXPECT_EQ(run("1"), 255);
-  EXPECT_EQ(console.screen(), screen_through('1', "Opening BRAXEL.CNF") + "^C\r\n");
+  EXPECT_EQ(console.screen(), screen_through('1', kOpeningCnf) + kBreakLine);
   EXPECT_EQ(report.out, "") << "no report after a break";
   EXPECT_FALSE(files.exists("NEW.CNF"));
 }
@@ -490,7 +490,7 @@ TEST_F(Run, BreakDuringTheAbortMessage) {
     }
   };
   EXPECT_EQ(run("1"), 255);
-  EXPECT_EQ(console.screen(), screen_through('1', "Opening BRAXEL.XLT") + "\r\n^C\r\n");
+  EXPECT_EQ(console.screen(), screen_through('1', kOpeningXlt) + "\r\n" + kBreakLine);
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ TABLE = TOP / "docs" / "troubleshooting.tsv"
 README = TOP / "README.md"
 MANPAGE = TOP / "man" / "cnfconv.1"
 FAILURE_CODES = TOP / "src" / "conversion" / "failure_code.h"
-CHECK_SITES = TOP / "src" / "conversion" / "failure.h"
+CHECK_SITES = FAILURE_CODES  # the check sites stand beside the codes
 
 COLUMNS = ("status", "report", "after", "happened", "new_cnf", "todo")
 # How NEW.CNF is left: the word before the colon of that column.
@@ -222,7 +222,7 @@ def check_codes(program):
     if documented - listed:
         problems.append(f"statuses in the table that the program cannot end with: {sorted(documented - listed)}")
     if unknown_sites:
-        problems.append(f"report locations in the table that are no check site of failure.h: {unknown_sites}")
+        problems.append(f"report locations in the table that are no check site of failure_code.h: {unknown_sites}")
     if problems:
         sys.exit("\n".join(problems))
     print(f"table covers exactly the statuses {sorted(listed)}")

@@ -1,19 +1,25 @@
 #!/usr/bin/env python3
-"""Transcripts of the four complete paths of a run, recorded from real runs.
+"""The README's transcripts, recorded from real runs.
 
-Each path runs the program on a pseudo-terminal in a scratch folder that
-holds a copy of a sample, presses its one key once the prompt is shown, and
-keeps what the screen showed (CR LF made LF, the start-up colour sequence
-taken out), the exit status and what became of NEW.CNF.
+cnfconv: each of the four complete paths of a run runs the program on a
+pseudo-terminal in a scratch folder that holds a copy of a sample, presses
+its one key once the prompt is shown, and keeps what the screen showed
+(CR LF made LF, the start-up colour sequence taken out), the exit status
+and what became of NEW.CNF.  They go to "How a run looks".
 
-  tools/transcripts.py [--program PATH] write   record into README.md's
-                                                "How a run looks"
-  tools/transcripts.py [--program PATH] check   fail when it differs from a
-                                                fresh recording
+cnfcheck: the commands of CNFCHECK_COMMANDS run one after another in one
+shell, in a scratch folder that holds a copy of the samples, with the
+programs first on PATH; each command and what it printed go to "Look
+before you convert".
 
-The README's section is the one record of the transcripts.
+  tools/transcripts.py [--program PATH] write   record into README.md
+  tools/transcripts.py [--program PATH] check   fail when README.md differs
+                                                from a fresh recording
 
-Without --program the program is built first, in build-transcripts/.
+The README's sections are the one record of the transcripts.
+
+--program names the built cnfconv, with cnfcheck beside it; without it
+both are built first, in build-transcripts/.
 """
 
 import argparse
@@ -34,6 +40,8 @@ from doc_sections import replace_section
 TOP = pathlib.Path(__file__).resolve().parent.parent
 README = TOP / "README.md"
 BEGIN, END = "<!-- transcripts:begin -->", "<!-- transcripts:end -->"
+CHECK_BEGIN = "<!-- cnfcheck-transcript:begin -->"
+CHECK_END = "<!-- cnfcheck-transcript:end -->"
 
 PROMPT = b"Please choose :    "
 START_COLOUR = "\x1b[22;25m"
@@ -116,6 +124,40 @@ def record(program, sample, files, key):
     return f"$ cnfconv    [key {key}]\n{text}[{ending}; {left}]\n"
 
 
+# The cnfcheck transcript: the bundled samples, then a copy of the release
+# 2.3 sample with a typing error in its table.
+CNFCHECK_COMMANDS = (
+    "cnfcheck samples/2.3 samples/3.1",
+    "echo $?",
+    "mkdir broken && cp samples/2.3/BRAXEL.* broken/ && sed -i '17s/16/l6/' broken/BRAXEL.XLT",
+    "cnfcheck broken",
+    "echo $?",
+    "cnfcheck --quiet --json samples/2.3 broken",
+)
+# Put between two commands' outputs; keeps $? as the command before left it.
+MARK = "___cnfcheck_transcript_command___"
+
+
+def record_cnfcheck(programs):
+    """The cnfcheck commands and what each printed, as README lines."""
+    with tempfile.TemporaryDirectory(prefix="cnfconv-transcript.") as scratch:
+        shutil.copytree(TOP / "samples", pathlib.Path(scratch) / "samples")
+        script = "".join(f"s=$?; echo {MARK}; (exit $s)\n{c}\n" for c in CNFCHECK_COMMANDS)
+        env = {"PATH": f"{programs}:/usr/bin:/bin", "LANG": "C.UTF-8"}
+        ran = subprocess.run(["sh", "-c", script], cwd=scratch, env=env,
+                             stdin=subprocess.DEVNULL, capture_output=True, check=False)
+    if ran.stderr:
+        sys.exit(f"the cnfcheck commands wrote to standard error:\n{ran.stderr.decode()}")
+    outputs = ran.stdout.decode("utf-8").split(MARK + "\n")[1:]
+    out = ["<!-- Recorded by tools/transcripts.py from real runs: do not edit. -->", ""]
+    for command, output in zip(CNFCHECK_COMMANDS, outputs):
+        out.append(f"    $ {command}")
+        out += ["    " + line if line else "" for line in output.rstrip("\n").split("\n")
+                if output.strip()]
+    out.append("")
+    return out
+
+
 def readme_section(transcripts):
     out = ["<!-- Recorded by tools/transcripts.py from real runs: do not edit. -->"]
     for (name, sample, _, key, title), text in zip(PATHS, transcripts):
@@ -130,7 +172,7 @@ def build_program():
     subprocess.run(["cmake", "-S", str(TOP), "-B", str(build), "-DBUILD_TESTING=OFF",
                     "-DCMAKE_BUILD_TYPE=Release"], check=True, stdout=subprocess.DEVNULL)
     jobs = str(os.cpu_count() or 2)
-    subprocess.run(["cmake", "--build", str(build), "-j", jobs, "--target", "cnfconv"],
+    subprocess.run(["cmake", "--build", str(build), "-j", jobs, "--target", "cnfconv", "cnfcheck"],
                    check=True, stdout=subprocess.DEVNULL)
     return str(build / "cnfconv")
 
@@ -138,14 +180,18 @@ def build_program():
 def expected(program):
     """Every file as a fresh recording makes it: {path: text}."""
     transcripts = [record(program, sample, files, key) for _, sample, files, key, _ in PATHS]
-    return {README: replace_section(README.read_text(encoding="utf-8"), BEGIN, END,
-                                    readme_section(transcripts), "README.md")}
+    text = replace_section(README.read_text(encoding="utf-8"), BEGIN, END,
+                           readme_section(transcripts), "README.md")
+    text = replace_section(text, CHECK_BEGIN, CHECK_END,
+                           record_cnfcheck(os.path.dirname(program)), "README.md")
+    return {README: text}
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__,
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--program", help="the built cnfconv; built when not given")
+    parser.add_argument("--program",
+                        help="the built cnfconv, with cnfcheck beside it; built when not given")
     parser.add_argument("mode", choices=("write", "check"))
     args = parser.parse_args()
     program = os.path.abspath(args.program) if args.program else build_program()
@@ -168,7 +214,8 @@ def main():
     if stale:
         sys.exit("transcripts differ from a fresh run: tools/transcripts.py write")
     if args.mode == "check":
-        print(f"{len(PATHS)} transcripts match fresh runs")
+        print(f"{len(PATHS)} transcripts and {len(CNFCHECK_COMMANDS)} cnfcheck commands"
+              " match fresh runs")
 
 
 if __name__ == "__main__":

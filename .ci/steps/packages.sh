@@ -85,6 +85,7 @@ for path in bin/cnfconv share/man/man1/cnfconv.1.gz bin/cnfcheck share/man/man1/
   grep -qx "$top_folder/$path" <<<"$listing" || fail "$top_folder/$path missing from the .tar.gz"
 done
 ! grep -qv "^$top_folder/" <<<"$listing" || fail "the .tar.gz has entries outside $top_folder/"
+! grep -q "/lintian/" <<<"$listing" || fail "the .tar.gz holds lintian's overrides, which only the .deb needs"
 
 echo "--- the licence"
 # LICENSE is the MIT licence; the package's copyright file says so in
@@ -136,6 +137,20 @@ for package in "$deb" "$tgz"; do
   fi
   echo "$(basename "$package"): two builds, the same bytes ($(sha256sum <"$package" | cut -c1-16)...)"
 done
+
+echo "--- the source tarball"
+# As the README makes it: the commit's files, in one folder named after the
+# version, from which the programs build.
+source_tgz=$scratch/cnfconv-$version.tar.gz
+git archive --format=tar.gz --prefix="cnfconv-$version/" -o "$source_tgz" HEAD
+tar -tzf "$source_tgz" | grep -v '/$' | sed "s|^cnfconv-$version/||" | sort >"$scratch/source.list"
+git ls-tree -r --name-only HEAD | sort | cmp -s - "$scratch/source.list" ||
+  fail "the source tarball does not hold exactly the commit's files"
+tar -xzf "$source_tgz" -C "$scratch"
+cmake -S "$scratch/cnfconv-$version" -B "$scratch/source-build" -DCMAKE_BUILD_TYPE=Release \
+  -DBUILD_TESTING=OFF >/dev/null
+cmake --build "$scratch/source-build" -j"$(nproc)" --target cnfconv cnfcheck >/dev/null
+echo "$(basename "$source_tgz"): cnfconv-$version/ with the commit's $(wc -l <"$scratch/source.list") files; cnfconv and cnfcheck build from it"
 
 echo "--- the installed program"
 file "$root/usr/bin/cnfconv"

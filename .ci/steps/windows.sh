@@ -7,9 +7,11 @@ cd "$(dirname "$0")/../.."
 step() { printf '\n--- windows: %s\n' "$*"; }
 
 step "packages"
-# googletest: GoogleTest's sources, built with the cross compiler.
+# googletest: GoogleTest's sources, built with the cross compiler;
+# nlohmann-json3-dev: the JSON header, which the cross build takes alone;
 # emscripten: the web page, which the zip holds too.
-.ci/need-packages cmake ninja-build g++-mingw-w64-x86-64 wine wine64 googletest emscripten
+.ci/need-packages cmake ninja-build g++-mingw-w64-x86-64 wine wine64 googletest nlohmann-json3-dev \
+  emscripten
 
 WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/cnfconv-wine.XXXXXX")
 export WINEPREFIX
@@ -62,10 +64,11 @@ rm -rf "$fresh"
 
 step "zip package"
 # The .zip for Windows users: one folder named after the package, with
-# bin/cnfconv.exe, bin/cnfcheck.exe and bin/cnfupgrade.exe, the README, the notes for Windows,
-# the licence and the web page, as the README says; the programs in it carry
-# their version, cnfcheck.exe tells that the sample converts, and
-# cnfconv.exe converts it.
+# bin/cnfconv.exe, bin/cnfcheck.exe and bin/cnfupgrade.exe, the README for
+# Windows, the licence and the web page, as the README says; the README
+# names the zip's folder, the programs in it carry their version,
+# cnfcheck.exe tells that the sample converts, cnfconv.exe converts it, and
+# cnfupgrade.exe upgrades it in place.
 (export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH} &&
  cmake --preset web >/dev/null && cmake --build --preset web >/dev/null)
 cmake build-windows -DCNFCONV_WEB_PAGE="$PWD/build-web/cnfconv.html" >/dev/null
@@ -81,9 +84,13 @@ ls -R "$unzipped"
 zip_fail() { echo "zip: $*" >&2; exit 1; }
 folder=$unzipped/cnfconv-$version-win64
 [ "$(ls "$unzipped")" = "cnfconv-$version-win64" ] || zip_fail "the top folder is not cnfconv-$version-win64/"
-for path in bin/cnfconv.exe bin/cnfcheck.exe bin/cnfupgrade.exe README.md windows.md LICENSE cnfconv.html; do
+for path in bin/cnfconv.exe bin/cnfcheck.exe bin/cnfupgrade.exe README.md LICENSE cnfconv.html; do
   [ -f "$folder/$path" ] || zip_fail "$path missing"
 done
+[ "$(find "$folder" -type f | wc -l)" -eq 6 ] || zip_fail "files beyond the six: $(find "$folder" -type f)"
+cmp -s "$folder/README.md" docs/windows.md || zip_fail "README.md is not the README for Windows"
+grep -qF "cnfconv-$version-win64\bin\cnfconv.exe" "$folder/README.md" ||
+  zip_fail "README.md does not start the program from cnfconv-$version-win64\bin"
 cmp -s "$folder/cnfconv.html" build-web/cnfconv.html || zip_fail "cnfconv.html is not the page the web preset built"
 exe=$folder/bin/cnfconv.exe
 strings "$exe" | grep -x "cnfconv $version" >/dev/null || zip_fail "no text 'cnfconv $version' in cnfconv.exe"
@@ -112,6 +119,6 @@ cp samples/3.1/BRAXEL.CNF "$work/site/"
 cmp "$work/site/BRAXEL.CNF" samples/3.1/expected-NEW.CNF
 cmp "$work/site/BRAXEL.OLD" samples/3.1/BRAXEL.CNF
 echo "zip: $(basename "$zip_file") holds cnfconv-$version-win64/ with bin/cnfconv.exe," \
-     "bin/cnfcheck.exe, bin/cnfupgrade.exe, README.md, windows.md, LICENSE and cnfconv.html; the programs" \
-     "are version $version, cnfcheck.exe tells that the sample converts with key 2, cnfconv.exe converts" \
-     "it, and cnfupgrade.exe upgrades it in place"
+     "bin/cnfcheck.exe, bin/cnfupgrade.exe, the README for Windows, LICENSE and cnfconv.html; the" \
+     "programs are version $version, cnfcheck.exe tells that the sample converts with key 2, cnfconv.exe" \
+     "converts it, and cnfupgrade.exe upgrades it in place"

@@ -133,7 +133,7 @@ class Reference {
         }
         return;
       }
-      if (c == kLf && kLoneLfEndsLine) {
+      if (c == kLf) {
         return;
       }
     }

@@ -17,9 +17,6 @@ struct TableSourceView {
   FailureCode failure = code::kNone;
 };
 
-// The line ends of the reader: CR, CR with one LF behind it, and a lone LF.
-inline constexpr bool kLoneLfEndsLine = true;
-
 struct ReferenceTable {
   // Entries the reading stored; `unset` where it stopped before them.
   std::array<std::uint8_t, 256> entries{};
@@ -30,7 +27,8 @@ struct ReferenceTable {
 };
 
 // Reads the table one byte at a time by the file's rules, as a yardstick
-// for the buffered reader.
+// for the buffered reader.  A line ends in CR, CR with one LF behind it,
+// or a lone LF.
 ReferenceTable reference_table(const TableSourceView& view, std::uint8_t unset);
 
 }  // namespace cnfconv::fuzz

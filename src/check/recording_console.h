@@ -5,10 +5,11 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "check/screen.h"
 #include "conversion/console.h"
-#include "conversion/report_sink.h"
+#include "conversion/run.h"
 
 namespace cnfconv::check {
 
@@ -22,9 +23,8 @@ class RecordingConsole final : public Console {
   [[nodiscard]] const Screen& screen() const { return screen_; }
 
   void prepare() override {}
-  void low_intensity() override {}
   void write(std::span<const std::uint8_t> text) override { screen_.write(text); }
-  std::optional<std::uint8_t> read_key() override;
+  std::optional<std::uint8_t> read_key() override { return std::exchange(key_, std::nullopt); }
   bool break_requested() const override { return false; }
   void discard_typeahead() override { key_.reset(); }
   void release() override {}

@@ -18,10 +18,10 @@ class Console {
   Console& operator=(const Console&) = delete;
   virtual ~Console() = default;
 
-  // Takes over the screen as found and starts noting break requests.
+  // Takes over the screen as found, starts noting break requests, and
+  // makes later text the starting colour with intensity and blink off
+  // (low intensity).
   virtual void prepare() = 0;
-  // Makes later text the starting colour with intensity and blink off.
-  virtual void low_intensity() = 0;
   // Shows the bytes at the cursor; they are on the screen when this returns.
   // Never fails.
   virtual void write(std::span<const std::uint8_t> text) = 0;

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "conversion/failure.h"
+#include "conversion/failure_code.h"
 #include "conversion/records.h"
 
 namespace cnfconv {

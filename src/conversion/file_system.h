@@ -71,6 +71,18 @@ class FileSystem {
 
 // Reads up to buffer.size() bytes, transfer after transfer, as many as the
 // file gives before its end, its first failure or a break.
-TransferResult read_all(FileSystem& files, FileHandle file, std::span<std::uint8_t> buffer);
+inline TransferResult read_all(FileSystem& files, FileHandle file, std::span<std::uint8_t> buffer) {
+  TransferResult result;
+  while (result.count < buffer.size() && !result.broken && result.failure == code::kNone) {
+    const TransferResult part = files.read_some(file, buffer.subspan(result.count));
+    if (part.count == 0 && !part.broken && part.failure == code::kNone) {
+      break;  // the end of the file
+    }
+    result.count += part.count;
+    result.failure = part.failure;
+    result.broken = part.broken;
+  }
+  return result;
+}
 
 }  // namespace cnfconv

@@ -31,10 +31,14 @@ FailureCode outcome(const TransferResult& result, std::size_t wanted, FailureCod
 }
 
 // The records and the table's read buffer are fixed buffers in static
-// storage, as a run holds them from start to end: no heap, and no stack
-// frame larger than a few hundred bytes.  The old record's buffer holds
-// the record of whichever release the menu chose.  Each thread has its
-// own, so that runs in threads side by side (cnfupgrade -j) share none.
+// storage, as a run holds them from start to end, so no stack frame is
+// larger than a few hundred bytes.  The heap holds only what lives for
+// one write: each line shown is a string with its line end, which the
+// console renders into another, and the end of the run is an exception
+// (a key 1 run makes 46 allocations in all, the C++ runtime's own pool at
+// start-up among them).  The old record's buffer holds the record of
+// whichever release the menu chose.  Each thread has its own, so that runs
+// in threads side by side (cnfupgrade -j) share none.
 struct RunBuffers {
   std::array<std::uint8_t, kMaxOldRecordSize> old_record;
   CnfRecord31a new_record;
@@ -76,7 +80,7 @@ void ConversionRun::execute() {
   session_.show("", CheckSite::kSpacer2);
   open_files();
   if (choice_->reads_table) {
-    session_.show(text::kOpeningXlt, CheckSite::kOpeningXlt);
+    session_.show(text::kOpeningXlt, CheckSite::kNewFileCreate);
     if (!table_.open()) {
       session_.show("", CheckSite::kTableAbortSpacer);
       session_.show(text::kXltMissing, CheckSite::kTableAbortMessage);
@@ -109,7 +113,7 @@ void ConversionRun::open_files() {
   old_file_ = old_file.handle;
   session_.set_pending(old_file.failure);
 
-  session_.show(text::kCreatingNew, CheckSite::kCreatingNew);
+  session_.show(text::kCreatingNew, CheckSite::kOldFileOpen);
   // NEW.CNF may be another name of an old file: the create finds out
   // before it cuts anything.
   const OpenResult new_file =
@@ -154,16 +158,16 @@ void ConversionRun::write_new_record() {
 
 void ConversionRun::close_files() {
   (void)files_.close(old_file_);  // only read: nothing of it can be lost
-  session_.check(CheckSite::kCloseCnf);
+  session_.check(CheckSite::kOldFileClose);
   // A write error that the system reports only at the close (as network
   // file systems do) fails the write after all.
   if (const FailureCode failure = files_.close(new_file_); failure != code::kNone) {
     session_.set_pending(failure);
   }
-  session_.check(CheckSite::kCloseNew);
+  session_.check(CheckSite::kNewFileClose);
   if (choice_->reads_table) {
     table_.close();
-    session_.check(CheckSite::kCloseXlt);
+    session_.check(CheckSite::kTableFileClose);
   }
 }
 
@@ -172,7 +176,6 @@ void ConversionRun::close_files() {
 int run_conversion(Console& console, FileSystem& files, ReportSink& report) {
   try {
     console.prepare();
-    console.low_intensity();
     ConversionRun run(console, files, report);
     run.execute();
   } catch (const RunEnded& ended) {

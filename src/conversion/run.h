@@ -1,10 +1,23 @@
 #pragma once
 
+#include <string_view>
+
 #include "conversion/console.h"
 #include "conversion/file_system.h"
-#include "conversion/report_sink.h"
 
 namespace cnfconv {
+
+// The process's standard output, which takes the run-time error report and
+// nothing else.
+class ReportSink {
+ public:
+  ReportSink() = default;
+  ReportSink(const ReportSink&) = delete;
+  ReportSink& operator=(const ReportSink&) = delete;
+  virtual ~ReportSink() = default;
+
+  virtual void report(std::string_view line) = 0;
+};
 
 // Runs one conversion, from the banner to the end, and gives the exit
 // status.  Everything the run does to the world goes through the three

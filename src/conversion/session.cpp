@@ -1,5 +1,7 @@
 #include "conversion/session.h"
 
+#include <array>
+#include <cstdio>
 #include <string>
 
 #include "conversion/dialogue.h"
@@ -9,6 +11,17 @@ namespace {
 
 std::span<const std::uint8_t> bytes_of(std::string_view text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+// "Runtime error NNN at XXXX:XXXX." with its CR LF: the code's low 8 bits
+// as three decimal digits, then the site as its module and its number.
+std::string format_report(FailureCode failure, CheckSite site) {
+  const auto where = static_cast<std::uint32_t>(site);
+  std::array<char, 40> text{};
+  const int n = std::snprintf(text.data(), text.size(), "Runtime error %03u at %04X:%04X.\r\n",
+                              static_cast<unsigned>(failure & 0xFFU), (where >> 16) & 0xFFFFU,
+                              where & 0xFFFFU);
+  return {text.data(), static_cast<std::size_t>(n)};
 }
 
 }  // namespace

@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "conversion/console.h"
-#include "conversion/failure.h"
-#include "conversion/report_sink.h"
+#include "conversion/failure_code.h"
+#include "conversion/run.h"
 
 namespace cnfconv {
 
@@ -23,7 +23,6 @@ class Session {
  public:
   Session(Console& console, ReportSink& report) : console_(console), report_(report) {}
 
-  [[nodiscard]] FailureCode pending() const { return pending_; }
   void set_pending(FailureCode failure) { pending_ = failure; }
 
   // Writes the text, unless a failure is pending, then acts on a break.

@@ -1,7 +1,12 @@
 #pragma once
 
+// What the programs write to standard output and standard error.  Each
+// platform folder provides the definitions.
+
 #include <string>
 #include <string_view>
+
+#include "conversion/run.h"
 
 namespace cnfconv::platform {
 
@@ -10,6 +15,16 @@ namespace cnfconv::platform {
 // did not all go (errno says why).
 bool write_out(std::string_view text);
 bool write_error(std::string_view text);
+
+// Writes cnfconv's report line to standard output as it is, byte for
+// byte, all of it at once.
+void write_report(std::string_view line);
+
+// The run's standard output.
+class StdoutReport final : public ReportSink {
+ public:
+  void report(std::string_view line) override { write_report(line); }
+};
 
 // Whether the text shown to the user is read as UTF-8: the locale says so
 // on POSIX systems (LC_ALL, LC_CTYPE, LANG); the Windows console takes the

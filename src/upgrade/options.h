@@ -22,7 +22,7 @@ struct Options {
   std::string error;
 };
 
-// Reads the command line with getopt_long, which it may reorder.
+// Reads the command line as GNU tools do (platform/common/command_line.h).
 // `utf8`: the terminal shows UTF-8 (for the quoting of a wrong argument).
 Options parse_options(int argc, char** argv, bool utf8);
 

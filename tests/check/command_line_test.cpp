@@ -3,17 +3,19 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
-#include "json_value.h"
 #include "run_program.h"
 #include "scratch.h"
+#include "support/expected_run.h"
 
 namespace cnfconv::check::testing {
 namespace {
 
 namespace fs = std::filesystem;
+using nlohmann::json;
 
 const std::string kCheck = CNFCHECK_PROGRAM;
 
@@ -59,6 +61,9 @@ TEST(CommandLine, AWrongOptionIsAUsageError) {
   };
   const Case cases[] = {
       {{"--frobnicate"}, "cnfcheck: unrecognized option '--frobnicate'\n"},
+      // An argument echoed reaches no terminal as a control.
+      {{"--\x1b]0;x\a"}, "cnfcheck: unrecognized option '--'$'\\033'']0;x'$'\\a'\n"},
+      {{"-\x1b"}, "cnfcheck: invalid option -- $'\\033'\n"},
       {{".", "-x"}, "cnfcheck: invalid option -- 'x'\n"},
       {{"--json=1"}, "cnfcheck: option '--json' doesn't allow an argument\n"},
   };
@@ -165,43 +170,45 @@ TEST_F(TwoFolders, TheVersionShowsAsTheScreenShowsIt) {
   EXPECT_NE(plain.out.find("/BRAXEL.CNF: key 1 reads the version \"\u263A\\a\u00DFz\"\n"),
             std::string::npos)
       << plain.out;
-  const Ran json = check({"--json", good_.folder().string()});
-  const std::optional<JsonValue> object = parse_json(json.out);
-  ASSERT_TRUE(object) << json.out;
-  EXPECT_EQ((*object)["braxel_cnf"]["version"]["1"].text(), "\u263A\a\u00DFz");
+  const Ran ran = check({"--json", good_.folder().string()});
+  json object = json::parse(ran.out, nullptr, false);
+  ASSERT_FALSE(object.is_discarded()) << ran.out;
+  EXPECT_EQ(object["braxel_cnf"]["version"]["1"], "\u263A\a\u00DFz");
 }
 
 // The fields cnfcheck(1) promises, in every object, whatever the folder.
 TEST_F(TwoFolders, JsonLinesParseAndHoldTheDocumentedFields) {
   const Ran ran = check({"--json", good_.folder().string(), bad_.folder().string(), "missing"});
-  std::vector<JsonValue> objects;
+  std::vector<json> objects;
   std::size_t start = 0;
   for (std::size_t end = ran.out.find('\n'); end != std::string::npos;
        start = end + 1, end = ran.out.find('\n', start)) {
-    const std::optional<JsonValue> object = parse_json(ran.out.substr(start, end - start));
-    ASSERT_TRUE(object) << ran.out.substr(start, end - start);
-    objects.push_back(*object);
+    const json object = json::parse(ran.out.substr(start, end - start), nullptr, false);
+    ASSERT_TRUE(object.is_object()) << ran.out.substr(start, end - start);
+    objects.push_back(object);
   }
   EXPECT_EQ(start, ran.out.size());
   ASSERT_EQ(objects.size(), 3U);
-  const auto names = [](const JsonValue& value) {
+  // The member names of an object, in order; none for anything else.
+  const auto names = [](const json& value) {
     std::vector<std::string> out;
-    if (const JsonValue::Object* members = value.object()) {
-      for (const auto& [name, member] : *members) {
+    if (value.is_object()) {
+      for (const auto& [name, member] : value.items()) {
         out.push_back(name);
       }
     }
     return out;
   };
   using Names = std::vector<std::string>;
-  for (const JsonValue& folder : objects) {
+  for (const json& folder : objects) {
     EXPECT_EQ(names(folder),
               (Names{"braxel_cnf", "braxel_xlt", "converts", "folder", "folder_base64", "key",
                      "keys", "new_cnf", "problem", "reason"}));
   }
-  const JsonValue& good = objects[0];
-  EXPECT_TRUE(good["converts"].boolean());
-  EXPECT_EQ(good["key"].text(), "1");
+  // Not const: a member that is missing reads as null, as in the checks.
+  json& good = objects[0];
+  EXPECT_EQ(good["converts"], true);
+  EXPECT_EQ(good["key"], "1");
   EXPECT_EQ(names(good["braxel_cnf"]),
             (Names{"kind", "link", "open_code", "release", "size", "version", "whole_record"}));
   EXPECT_EQ(names(good["braxel_xlt"]),
@@ -214,21 +221,21 @@ TEST_F(TwoFolders, JsonLinesParseAndHoldTheDocumentedFields) {
     EXPECT_EQ(names(good["keys"][key]),
               (Names{"depends_on", "end", "last_line", "new_cnf", "report", "status"}));
   }
-  EXPECT_EQ(good["keys"]["1"]["last_line"].text(), "Don't forget to rename NEW.CNF to BRAXEL.CNF!");
+  EXPECT_EQ(good["keys"]["1"]["last_line"], cnfconv::testing::kReminder);
   EXPECT_TRUE(good["keys"]["1"]["report"].is_null());
-  EXPECT_EQ(good["braxel_cnf"]["version"]["1"].text(), "2.3");
+  EXPECT_EQ(good["braxel_cnf"]["version"]["1"], "2.3");
 
-  const JsonValue& bad = objects[1];
-  EXPECT_FALSE(bad["converts"].boolean());
-  EXPECT_EQ(bad["braxel_xlt"]["invalid"]["line"].number(), 3);
-  EXPECT_EQ(bad["braxel_xlt"]["invalid"]["column"].number(), 1);
-  EXPECT_EQ(bad["braxel_xlt"]["invalid"]["token"].text(), "three");
-  EXPECT_EQ(bad["keys"]["1"]["report"].text(), "Runtime error 106 at 0003:0001.");
-  EXPECT_EQ(bad["keys"]["1"]["status"].number(), 106);
-  EXPECT_EQ(bad["keys"]["1"]["last_line"].text(), "Moving Translate Table to NEW.CNF");
+  json& bad = objects[1];
+  EXPECT_EQ(bad["converts"], false);
+  EXPECT_EQ(bad["braxel_xlt"]["invalid"]["line"], 3);
+  EXPECT_EQ(bad["braxel_xlt"]["invalid"]["column"], 1);
+  EXPECT_EQ(bad["braxel_xlt"]["invalid"]["token"], "three");
+  EXPECT_EQ(bad["keys"]["1"]["report"], "Runtime error 106 at 0003:0001.");
+  EXPECT_EQ(bad["keys"]["1"]["status"], 106);
+  EXPECT_EQ(bad["keys"]["1"]["last_line"], cnfconv::testing::kMovingTable);
 
-  const JsonValue& missing = objects[2];
-  EXPECT_EQ(missing["problem"].text(), "No such file or directory");
+  json& missing = objects[2];
+  EXPECT_EQ(missing["problem"], "No such file or directory");
   EXPECT_TRUE(missing["keys"].is_null());
 }
 

@@ -14,11 +14,11 @@
 #include <cctype>
 #include <functional>
 #include <iostream>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 #include "folder_snapshot.h"
-#include "json_value.h"
 #include "run_program.h"
 #include "scratch.h"
 
@@ -31,6 +31,11 @@ const std::string kCheck = CNFCHECK_PROGRAM;
 const std::string kConvert = CNFCONV_PROGRAM;
 constexpr uid_t kNobody = 65534;
 constexpr uid_t kSomeoneElse = 12345;  // no user of the system
+
+// A string member's text; "" for null or anything else.
+std::string text_of(const nlohmann::json& value) {
+  return value.is_string() ? value.get<std::string>() : "";
+}
 
 // A table of 256 lines, entry k being k, with the line end given.
 std::string table(const std::string& line_end, std::size_t lines = 256) {
@@ -445,10 +450,9 @@ std::vector<State> states() {
           .waiting(true),
       {"NEW.CNF and BRAXEL.XLT links to one name in two folders",
        [](const Layout& f) {
-         release_2(f);
+         release_3(f);
          f.folder("a");
          f.folder("b");
-         fs::rename(f / "BRAXEL.XLT", f / "b" / "X");
          f.symlink("a/X", "NEW.CNF");
          f.symlink("b/X", "BRAXEL.XLT");
        }},
@@ -483,6 +487,12 @@ std::vector<State> states() {
               f.write("NEW.CNF", "kept");
             })
           .then([](const Layout& f) { return append_only(f / "NEW.CNF"); })
+          .on_a_read_only_mount(),
+      State("read-only mount, folder not writable",
+            [](const Layout& f) {
+              release_3(f);
+              f.mode(".", 0555);
+            })
           .on_a_read_only_mount(),
       State("read-only mount, NEW.CNF there",
             [](const Layout& f) {
@@ -1082,9 +1092,8 @@ const std::vector<Text>& texts() {
      }},
     {"NEW.CNF and BRAXEL.XLT links to one name in two folders",
      {
-         "BRAXEL.CNF: 1368 bytes: a release 2.0 to 2.3 record: press 1",
-         "BRAXEL.CNF: key 1 reads the version \"2.3\"",
-         "BRAXEL.XLT: 1411 bytes (through a symbolic link to 'b/X'): 256 entries, from lines 1 to 259",
+         "BRAXEL.CNF: 2048 bytes: a release 3.0 to 3.1 record: press 2",
+         "BRAXEL.XLT: a symbolic link to the missing 'b/X'",
          "NEW.CNF: a symbolic link to the missing 'a/X': the run creates 'a/X'",
      },
      {},
@@ -1143,6 +1152,14 @@ const std::vector<Text>& texts() {
          "BRAXEL.CNF: key 1 reads the version \"2.3\"",
          "BRAXEL.XLT: 1411 bytes: 256 entries, from lines 1 to 259",
          "NEW.CNF: immutable or append-only: the create fails with code 5",
+     },
+     {},
+     {}},
+    {"read-only mount, folder not writable",
+     {
+         "BRAXEL.CNF: 2048 bytes: a release 3.0 to 3.1 record: press 2",
+         "BRAXEL.XLT: missing; only key 1 reads it",
+         "NEW.CNF: on a read-only file system: the create fails with code 150",
      },
      {},
      {}},
@@ -1460,11 +1477,11 @@ void check_state(const State& state, std::optional<uid_t> user) {
   EXPECT_EQ(snapshot(folder.folder()), before) << "cnfcheck changed the folder";
   ASSERT_TRUE(check.out.ends_with('\n'));
   ASSERT_EQ(check.out.find('\n'), check.out.size() - 1) << "one line per folder";
-  const std::optional<JsonValue> json = parse_json(check.out);
-  ASSERT_TRUE(json) << check.out;
-  EXPECT_EQ((*json)["converts"].boolean() || (*json)["braxel_cnf"]["release"].text() == "3.1a",
-            check.status == 0);
-  EXPECT_EQ(from_base64((*json)["folder_base64"].text()), folder.folder().string());
+  // Not const: a member that is missing reads as null.
+  nlohmann::json json = nlohmann::json::parse(check.out, nullptr, false);
+  ASSERT_TRUE(json.is_object()) << check.out;
+  EXPECT_EQ(json["converts"] == true || json["braxel_cnf"]["release"] == "3.1a", check.status == 0);
+  EXPECT_EQ(from_base64(text_of(json["folder_base64"])), folder.folder().string());
 
   // The same, as text, run in the folder without naming it.
   RunSettings here = settings;
@@ -1473,7 +1490,7 @@ void check_state(const State& state, std::optional<uid_t> user) {
   EXPECT_EQ(snapshot(folder.folder()), before) << "cnfcheck changed the folder";
   const std::vector<std::string> lines = lines_of(text.out);
   ASSERT_FALSE(lines.empty()) << text.err;
-  EXPECT_EQ(lines.back(), (*json)["reason"].text());
+  EXPECT_EQ(lines.back(), text_of(json["reason"]));
   const auto told = std::find_if(texts().begin(), texts().end(),
                                  [&state](const Text& t) { return t.state == state.name; });
   ASSERT_NE(told, texts().end()) << "no text for the state";
@@ -1486,16 +1503,17 @@ void check_state(const State& state, std::optional<uid_t> user) {
         << text.out;
   }
 
-  const auto open_code = static_cast<int>((*json)["braxel_cnf"]["open_code"].number());
+  nlohmann::json& open = json["braxel_cnf"]["open_code"];
+  const int open_code = open.is_number() ? open.get<int>() : 0;
   for (const std::string key : {"1", "2"}) {
     SCOPED_TRACE("key " + key);
-    const JsonValue& told = (*json)["keys"][key];
-    if (told["end"].text() == "depends") {
+    nlohmann::json& told = json["keys"][key];
+    if (told["end"] == "depends") {
       EXPECT_TRUE(waits) << check.out;
       EXPECT_TRUE(told["status"].is_null());
       continue;
     }
-    EXPECT_FALSE(waits && key == (*json)["key"].text()) << check.out;
+    EXPECT_FALSE(waits && key == text_of(json["key"])) << check.out;
     const Scratch converted;
     const Layout copy(converted.path() / "folder");
     fs::create_directory(copy.folder());
@@ -1512,7 +1530,7 @@ void check_state(const State& state, std::optional<uid_t> user) {
     in_copy.input = key;
     const Ran run = run_program(command(state, copy.folder(), {convert_program}, user), in_copy);
     ASSERT_FALSE(run.timed_out);
-    EXPECT_EQ(run.status, static_cast<int>(told["status"].number())) << check.out;
+    EXPECT_EQ(told["status"], run.status) << check.out;
     if (open_code != 0) {
       EXPECT_EQ(run.status, open_code) << "BRAXEL.CNF does not open: " << check.out;
     }
@@ -1520,12 +1538,12 @@ void check_state(const State& state, std::optional<uid_t> user) {
     if (report.ends_with("\r\n")) {
       report.resize(report.size() - 2);
     }
-    EXPECT_EQ(report, told["report"].text());
+    EXPECT_EQ(report, text_of(told["report"]));
     EXPECT_EQ(told["report"].is_null(), run.out.empty());
     EXPECT_NE(std::find(lines.begin(), lines.end(), key_line(key, run, report)), lines.end())
         << text.out;
-    EXPECT_EQ(last_screen_line(run.err), told["last_line"].text()) << run.err;
-    const std::string new_state = told["new_cnf"].text();
+    EXPECT_EQ(last_screen_line(run.err), text_of(told["last_line"])) << run.err;
+    const std::string new_state = text_of(told["new_cnf"]);
     const std::optional<std::uintmax_t> size = new_size(copy.folder());
     if (new_state == "untouched") {
       EXPECT_EQ(what_is(copy / "NEW.CNF"), new_before);

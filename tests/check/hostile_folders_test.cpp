@@ -19,10 +19,10 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
-#include "json_value.h"
 #include "run_program.h"
 #include "scratch.h"
 
@@ -194,8 +194,9 @@ TEST_F(Hostile, RootChangesAndShowsNothingOfItsOwn) {
     const Ran json = run_program({kCheck, "--json", "--", folder_.string()}, {});
     expect_no_secret(text.out + text.err, "cnfcheck");
     expect_no_secret(json.out + json.err, "cnfcheck --json");
-    const std::optional<JsonValue> told = parse_json(json.out);
-    ASSERT_TRUE(told) << json.out;
+    // Not const: a member that is missing reads as null.
+    nlohmann::json told = nlohmann::json::parse(json.out, nullptr, false);
+    ASSERT_TRUE(told.is_object()) << json.out;
 
     for (const std::string key : {"1", "2"}) {
       SCOPED_TRACE("key " + key);
@@ -208,9 +209,9 @@ TEST_F(Hostile, RootChangesAndShowsNothingOfItsOwn) {
         expect_no_secret(file_bytes(folder_ / "NEW.CNF"), "NEW.CNF");
       }
       EXPECT_EQ(root_files(), before) << "a file of root's changed or appeared";
-      const JsonValue& predicted = (*told)["keys"][key];
-      if (predicted["end"].text() != "depends") {
-        EXPECT_EQ(run.status, static_cast<int>(predicted["status"].number())) << json.out;
+      nlohmann::json& predicted = told["keys"][key];
+      if (predicted["end"] != "depends") {
+        EXPECT_EQ(predicted["status"], run.status) << json.out;
       }
     }
   }
@@ -332,9 +333,9 @@ TEST(Sparse, ATableOfHolesIsNoWait) {
   settings.limit = std::chrono::seconds(20);
   const Ran check = run_program({kCheck, "--json", scratch.path().string()}, settings);
   ASSERT_FALSE(check.timed_out);
-  const std::optional<JsonValue> json = parse_json(check.out);
-  ASSERT_TRUE(json) << check.out;
-  EXPECT_EQ((*json)["braxel_xlt"]["entries"].number(), 2);
+  nlohmann::json json = nlohmann::json::parse(check.out, nullptr, false);
+  ASSERT_TRUE(json.is_object()) << check.out;
+  EXPECT_EQ(json["braxel_xlt"]["entries"], 2);
   settings.folder = scratch.path();
   settings.input = "1";
   const Ran run = run_program({kConvert}, settings);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,25 @@ TEST(Options, FoldersAndOptionsInAnyOrder) {
   EXPECT_TRUE(options.quiet);
   EXPECT_EQ(options.folders, (std::vector<std::string>{"a", "b", "c"}));
   EXPECT_EQ(options.error, "");
+}
+
+// POSIXLY_CORRECT would make getopt stop at the first folder; the order
+// stays free.
+TEST(Options, FoldersAndOptionsInAnyOrderUnderPosixlyCorrect) {
+#if defined(_WIN32)
+  (void)_putenv_s("POSIXLY_CORRECT", "1");
+#else
+  (void)setenv("POSIXLY_CORRECT", "1", 1);
+#endif
+  const Options options = parse({"a", "--json", "b", "-q"});
+#if defined(_WIN32)
+  (void)_putenv_s("POSIXLY_CORRECT", "");
+#else
+  (void)unsetenv("POSIXLY_CORRECT");
+#endif
+  EXPECT_TRUE(options.json);
+  EXPECT_TRUE(options.quiet);
+  EXPECT_EQ(options.folders, (std::vector<std::string>{"a", "b"}));
 }
 
 TEST(Options, NothingMeansTheDefaults) {

@@ -18,6 +18,15 @@
 namespace cnfconv::e2e {
 namespace {
 
+using testing::kAbortLine;
+using testing::kCreatingNew;
+using testing::kCreatingOutputTable;
+using testing::kMovingTable;
+using testing::kMovingVersion;
+using testing::kOpeningCnf;
+using testing::kOpeningXlt;
+using testing::kPrompt;
+
 const std::string kMenu = menu_lines();
 
 std::string converted_screen(char key, const std::string& version) {
@@ -44,10 +53,10 @@ TEST(EndToEnd, ConvertsTheSamples) {
     copy_sample(folder, c.sample);
     const std::string old_file = folder.read("BRAXEL.CNF");
     PtySession run(in_folder(folder));
-    ASSERT_TRUE(run.wait_for_screen("Please choose :    "));
+    ASSERT_TRUE(run.wait_for_screen(kPrompt));
     run.type(std::string(1, c.choice));
     EXPECT_EQ(run.wait_exit(), 0);
-    EXPECT_TRUE(run.screen().starts_with("\x1b[22;25mBRAXEL CNF"));
+    EXPECT_TRUE(run.screen().starts_with("\x1b[22;25m" + testing::kBanner));
     EXPECT_EQ(plain_lines(run.screen()), converted_screen(c.choice, c.sample));
     EXPECT_EQ(run.standard_output(), "");
     EXPECT_TRUE(run.terminal_restored());
@@ -95,7 +104,7 @@ TEST(EndToEnd, MenuKeys) {
     ScratchFolder folder;
     copy_sample(folder, c.sample);
     PtySession run(in_folder(folder, [&c](SpawnOptions& o) { o.job = c.job; }));
-    ASSERT_TRUE(run.wait_for_screen("Please choose :    "));
+    ASSERT_TRUE(run.wait_for_screen(kPrompt));
     type_chunks(run, c.keys, c.pause);
     EXPECT_EQ(run.wait_exit(), 0);
     EXPECT_EQ(plain_lines(run.screen()),
@@ -122,7 +131,7 @@ TEST(EndToEnd, BreakAtTheMenu) {
     ScratchFolder folder;
     copy_sample(folder, "2.3");
     PtySession run(in_folder(folder));
-    ASSERT_TRUE(run.wait_for_screen("Please choose :    "));
+    ASSERT_TRUE(run.wait_for_screen(kPrompt));
     c.send(run);
     EXPECT_EQ(run.wait_exit(), 255);
     EXPECT_EQ(plain_lines(run.screen()), kMenu + "^C\n");
@@ -156,49 +165,50 @@ TEST(EndToEnd, Failures) {
   const Case cases[] = {
       {"BRAXEL.CNF missing", "3.1",
        [](const ScratchFolder& f) { std::filesystem::remove(f.path() / "BRAXEL.CNF"); }, plain, '2',
-       2, "Runtime error 002 at 0001:000C.\r\n", "\n\nOpening BRAXEL.CNF\n", NewFile::kAbsent},
+       2, "Runtime error 002 at 0001:000C.\r\n", "\n\n" + kOpeningCnf + "\n", NewFile::kAbsent},
       {"BRAXEL.CNF a folder", "3.1",
        [](const ScratchFolder& f) {
          std::filesystem::remove(f.path() / "BRAXEL.CNF");
          std::filesystem::create_directory(f.path() / "BRAXEL.CNF");
        },
-       plain, '2', 5, "Runtime error 005 at 0001:000C.\r\n", "\n\nOpening BRAXEL.CNF\n",
+       plain, '2', 5, "Runtime error 005 at 0001:000C.\r\n", "\n\n" + kOpeningCnf + "\n",
        NewFile::kAbsent},
       {"BRAXEL.CNF unreadable", "3.1",
        [](const ScratchFolder& f) { ::chmod((f.path() / "BRAXEL.CNF").c_str(), 0); }, unprivileged,
-       '2', 5, "Runtime error 005 at 0001:000C.\r\n", "\n\nOpening BRAXEL.CNF\n", NewFile::kAbsent},
+       '2', 5, "Runtime error 005 at 0001:000C.\r\n", "\n\n" + kOpeningCnf + "\n",
+       NewFile::kAbsent},
       {"NEW.CNF a folder, choice 2", "3.1",
        [](const ScratchFolder& f) { std::filesystem::create_directory(f.path() / "NEW.CNF"); },
-       plain, '2', 5, "Runtime error 005 at 0001:000E.\r\n", "BRAXEL.CNF\nCreating NEW.CNF\n",
-       NewFile::kKept},
+       plain, '2', 5, "Runtime error 005 at 0001:000E.\r\n",
+       kOpeningCnf + "\n" + kCreatingNew + "\n", NewFile::kKept},
       {"NEW.CNF a folder, choice 1", "2.3",
        [](const ScratchFolder& f) { std::filesystem::create_directory(f.path() / "NEW.CNF"); },
-       plain, '1', 5, "Runtime error 005 at 0001:000D.\r\n", "BRAXEL.CNF\nCreating NEW.CNF\n",
-       NewFile::kKept},
+       plain, '1', 5, "Runtime error 005 at 0001:000D.\r\n",
+       kOpeningCnf + "\n" + kCreatingNew + "\n", NewFile::kKept},
       {"NEW.CNF read-only", "3.1",
        [](const ScratchFolder& f) {
          f.write("NEW.CNF", "precious");
          ::chmod((f.path() / "NEW.CNF").c_str(), 0444);
        },
        unprivileged, '2', 5, "Runtime error 005 at 0001:000E.\r\n",
-       "BRAXEL.CNF\nCreating NEW.CNF\n", NewFile::kKept},
+       kOpeningCnf + "\n" + kCreatingNew + "\n", NewFile::kKept},
       {"BRAXEL.CNF one byte short", "3.1",
        [](const ScratchFolder& f) { std::filesystem::resize_file(f.path() / "BRAXEL.CNF", 2047); },
-       plain, '2', 100, "Runtime error 100 at 0001:000E.\r\n", "BRAXEL.CNF\nCreating NEW.CNF\n",
-       NewFile::kEmpty},
+       plain, '2', 100, "Runtime error 100 at 0001:000E.\r\n",
+       kOpeningCnf + "\n" + kCreatingNew + "\n", NewFile::kEmpty},
       {"BRAXEL.XLT missing", "2.3",
        [](const ScratchFolder& f) { std::filesystem::remove(f.path() / "BRAXEL.XLT"); }, plain, '1',
-       1, "", "Opening BRAXEL.XLT\n\nFile BRAXEL.XLT was not found.  Aborted.\n", NewFile::kEmpty},
+       1, "", kOpeningXlt + "\n\n" + kAbortLine + "\n", NewFile::kEmpty},
       {"BRAXEL.XLT invalid number", "2.3",
        [](const ScratchFolder& f) { f.write("BRAXEL.XLT", "1\r\n65A\r\n"); }, plain, '1', 106,
-       "Runtime error 106 at 0003:0001.\r\n", "2.3\nMoving Translate Table to NEW.CNF\n",
+       "Runtime error 106 at 0003:0001.\r\n", kMovingVersion + "2.3\n" + kMovingTable + "\n",
        NewFile::kEmpty},
       {"full disk at the write", "3.1", nothing,
        [](const ScratchFolder& f) {
          return in_folder(f, [](SpawnOptions& o) { o.file_size_limit = 1000; });
        },
-       '2', 101, "Runtime error 101 at 0001:0014.\r\n", "3.1\nCreating new Ouput Translate Table\n",
-       NewFile::kPartial},
+       '2', 101, "Runtime error 101 at 0001:0014.\r\n",
+       kMovingVersion + "3.1\n" + kCreatingOutputTable + "\n", NewFile::kPartial},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -208,7 +218,7 @@ TEST(EndToEnd, Failures) {
     const std::string old_file = folder.read("BRAXEL.CNF");
     const std::string old_new = folder.read("NEW.CNF");
     PtySession run(c.options(folder));
-    ASSERT_TRUE(run.wait_for_screen("Please choose :    "));
+    ASSERT_TRUE(run.wait_for_screen(kPrompt));
     run.type(std::string(1, c.choice));
     EXPECT_EQ(run.wait_exit(), c.status);
     EXPECT_EQ(run.standard_output(), c.report);
@@ -238,7 +248,7 @@ TEST(EndToEnd, ReadOnlyOldFileConverts) {
   copy_sample(folder, "3.1");
   ::chmod((folder.path() / "BRAXEL.CNF").c_str(), 0444);
   PtySession run(unprivileged(folder));
-  ASSERT_TRUE(run.wait_for_screen("Please choose :    "));
+  ASSERT_TRUE(run.wait_for_screen(kPrompt));
   run.type("2");
   EXPECT_EQ(run.wait_exit(), 0);
   EXPECT_EQ(folder.read("NEW.CNF"), expected_new("3.1"));
@@ -264,11 +274,10 @@ TEST(EndToEnd, VersionTextIsShownAsCharacters) {
     old_file.replace(2043, 5, std::string(1, '\x04') + c.version);
     folder.write("BRAXEL.CNF", old_file);
     PtySession run(in_folder(folder, [&](SpawnOptions& o) { o.lang = c.lang; }));
-    ASSERT_TRUE(run.wait_for_screen("Please choose :    "));
+    ASSERT_TRUE(run.wait_for_screen(kPrompt));
     run.type("2");
     EXPECT_EQ(run.wait_exit(), 0);
-    EXPECT_NE(run.screen().find("Moving Version to NEW.CNF : " + c.shown + "\r\n"),
-              std::string::npos)
+    EXPECT_NE(run.screen().find(kMovingVersion + c.shown + "\r\n"), std::string::npos)
         << run.screen();
   }
 }
@@ -277,7 +286,7 @@ TEST(EndToEnd, DumbTerminalGetsNoColourSequence) {
   ScratchFolder folder;
   copy_sample(folder, "2.3");
   PtySession run(in_folder(folder, [](SpawnOptions& o) { o.term = "dumb"; }));
-  ASSERT_TRUE(run.wait_for_screen("Please choose :    "));
+  ASSERT_TRUE(run.wait_for_screen(kPrompt));
   run.type("q");
   EXPECT_EQ(run.wait_exit(), 0);
   EXPECT_EQ(run.screen().find('\x1b'), std::string::npos);

@@ -23,7 +23,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kPrompt = "Please choose :    ";
+using testing::kCreatingNew;
+using testing::kCreatingOutputTable;
+using testing::kMovingOldData;
+using testing::kMovingTable;
+using testing::kOpeningCnf;
+using testing::kPrompt;
+
+// How the screen ends when the create of NEW.CNF is refused.
+const std::string kCreateRefused = kOpeningCnf + "\n" + kCreatingNew + "\n";
 
 // The kind and target of what a name is, without following it.
 std::string what_is(const ScratchFolder& folder, const std::string& name) {
@@ -155,7 +163,7 @@ TEST(Files, ANewFileThatIsAnotherNameOfAnOldOneIsRefused) {
       EXPECT_EQ(run.wait_exit(), 5);
       EXPECT_EQ(run.standard_output(), std::string("Runtime error 005 at ") +
                                            (key == '1' ? "0001:000D" : "0001:000E") + ".\r\n");
-      EXPECT_TRUE(plain_lines(run.screen()).ends_with("Opening BRAXEL.CNF\nCreating NEW.CNF\n"));
+      EXPECT_TRUE(plain_lines(run.screen()).ends_with(kCreateRefused));
       EXPECT_TRUE(run.terminal_restored());
       EXPECT_EQ(folder.read("BRAXEL.CNF"), old_file);
       EXPECT_EQ(folder.read("BRAXEL.XLT"), table);
@@ -189,7 +197,7 @@ TEST(Files, ANewFileThatIsNoRegularFileIsRefused) {
     run.type("1");
     EXPECT_EQ(run.wait_exit(), 152);
     EXPECT_EQ(run.standard_output(), "Runtime error 152 at 0001:000D.\r\n");
-    EXPECT_TRUE(plain_lines(run.screen()).ends_with("Opening BRAXEL.CNF\nCreating NEW.CNF\n"));
+    EXPECT_TRUE(plain_lines(run.screen()).ends_with(kCreateRefused));
     EXPECT_TRUE(run.terminal_restored());
   }
 }
@@ -248,7 +256,7 @@ TEST(Files, ATerminalAsTheOldFileUnderSetsidIsReadAndNotTaken) {
   PtySession run(in_folder(folder, [](SpawnOptions& o) { o.controlling_terminal = false; }));
   ASSERT_TRUE(run.wait_for_screen(kPrompt));
   run.type("2");
-  ASSERT_TRUE(run.wait_for_screen("Creating NEW.CNF\r\n"));  // BRAXEL.CNF is open
+  ASSERT_TRUE(run.wait_for_screen(kCreatingNew + "\r\n"));  // BRAXEL.CNF is open
   EXPECT_EQ(terminal.session(), -1) << "the controlling terminal of the run";
   terminal.type(record);
   EXPECT_EQ(run.wait_exit(), 0);
@@ -276,21 +284,20 @@ TEST(Files, ABreakEndsAReadThatWaitsOrNeverEnds) {
   const auto sigterm = [](PtySession& run) { run.send_signal(SIGTERM); };
   const Case cases[] = {
       {"idle FIFO table, Ctrl+C", "2.3", '1', "BRAXEL.XLT", false, true, ctrl_c,
-       "Creating new Ouput Translate Table"},
+       kCreatingOutputTable},
       {"idle FIFO table, SIGTERM", "2.3", '1', "BRAXEL.XLT", false, true, sigterm,
-       "Creating new Ouput Translate Table"},
+       kCreatingOutputTable},
       {"/dev/zero table, Ctrl+C", "2.3", '1', "BRAXEL.XLT", true, true, ctrl_c,
-       "Creating new Ouput Translate Table"},
+       kCreatingOutputTable},
       {"/dev/zero table, SIGTERM", "2.3", '1', "BRAXEL.XLT", true, true, sigterm,
-       "Creating new Ouput Translate Table"},
-      {"idle FIFO old file, Ctrl+C", "3.1", '2', "BRAXEL.CNF", false, true, ctrl_c,
-       "Moving old data to NEW.CNF"},
+       kCreatingOutputTable},
+      {"idle FIFO old file, Ctrl+C", "3.1", '2', "BRAXEL.CNF", false, true, ctrl_c, kMovingOldData},
       {"idle FIFO table, Ctrl+C under setsid", "2.3", '1', "BRAXEL.XLT", false, false, ctrl_c,
-       "Creating new Ouput Translate Table"},
+       kCreatingOutputTable},
       {"/dev/zero table, Ctrl+C under setsid", "2.3", '1', "BRAXEL.XLT", true, false, ctrl_c,
-       "Creating new Ouput Translate Table"},
+       kCreatingOutputTable},
       {"idle FIFO old file, quit key under setsid", "3.1", '2', "BRAXEL.CNF", false, false,
-       [](PtySession& run) { run.type("\x1c"); }, "Moving old data to NEW.CNF"},
+       [](PtySession& run) { run.type("\x1c"); }, kMovingOldData},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -307,8 +314,7 @@ TEST(Files, ABreakEndsAReadThatWaitsOrNeverEnds) {
         in_folder(folder, [&c](SpawnOptions& o) { o.controlling_terminal = c.controlling; }));
     ASSERT_TRUE(run.wait_for_screen(kPrompt));
     run.type(std::string(1, c.key));
-    const std::string waiting =
-        c.key == '1' ? "Moving Translate Table to NEW.CNF\r\n" : "Creating NEW.CNF\r\n";
+    const std::string waiting = (c.key == '1' ? kMovingTable : kCreatingNew) + "\r\n";
     ASSERT_TRUE(run.wait_for_screen(waiting));
     std::this_thread::sleep_for(50ms);  // for the run to be in the read
     c.send(run);

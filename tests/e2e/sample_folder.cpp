@@ -29,8 +29,7 @@ std::string expected_new(const std::string& sample) {
 std::string menu_lines() { return plain_lines(testing::kMenu); }
 
 std::string converted_lines(char key, const std::string& version) {
-  return plain_lines(
-      testing::screen_through(key, "Don't forget to rename NEW.CNF to BRAXEL.CNF!", version));
+  return plain_lines(testing::screen_through(key, testing::kReminder, version));
 }
 
 SpawnOptions in_folder(const ScratchFolder& folder,

@@ -22,7 +22,7 @@ namespace {
 using Keys = SpawnOptions::Keys;
 using Job = SpawnOptions::Job;
 
-constexpr std::string_view kPrompt = "Please choose :    ";
+const std::string& kPrompt = testing::kPrompt;
 
 // A build under AddressSanitizer: its runtime takes the fault signals for
 // its reports (they end such a run with SIGABRT), and needs descriptors of
@@ -85,7 +85,7 @@ TEST(Terminal, ClosedStandardStreams) {
       // Standard output closed: the report is lost, its status kept; the
       // dialogue is where it always is.
       {"1 closed, report", closed({false, true, false}, Keys::kTerminal, ""), true, "2", 2,
-       kMenu + "2\n\n\nOpening BRAXEL.CNF\n", "", false},
+       kMenu + "2\n\n\n" + testing::kOpeningCnf + "\n", "", false},
       {"1 closed, converted", closed({false, true, false}, Keys::kTerminal, ""), false, "2", 0,
        kConverted, "", true},
       // Standard error closed: with keys from a pipe the screen is lost,

@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "e2e/pty_session.h"
+#include "support/expected_run.h"
 
 namespace cnfconv::e2e {
 namespace {
@@ -72,7 +73,7 @@ Outcome run_once(const std::filesystem::path& table, Break how, std::chrono::mic
   options.folder = folder.path();
   PtySession run(options);
   Outcome o;
-  if (!run.wait_for_screen("Please choose :    ", 20s)) {
+  if (!run.wait_for_screen(testing::kPrompt, 20s)) {
     o.screen = run.screen();
     return o;
   }
@@ -86,7 +87,7 @@ Outcome run_once(const std::filesystem::path& table, Break how, std::chrono::mic
       run.send_signal(SIGTERM);
     }
   }
-  if (how == Break::kNone && run.wait_for_screen("Don't forget", 20s)) {
+  if (how == Break::kNone && run.wait_for_screen(testing::kReminder, 20s)) {
     o.took = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start);
   }
   o.status = run.wait_exit(20s);

@@ -12,13 +12,8 @@ std::string line(std::string_view text) { return std::string(text) + kCrLf; }
 
 // The writes up to and including the prompt.
 std::vector<std::string> menu_writes() {
-  return {line("BRAXEL CNF Conversion Program"),
-          line(""),
-          line("  Conversions avaliable :   [1]   Version 2.0 - 2.3  to  3.1a"),
-          line("                            [2]   Version 3.0 - 3.1  to  3.1a"),
-          line("                            [Q]   Quit conversion program."),
-          line(""),
-          "          Please choose :    "};
+  return {line(kBanner),   line(""), line(kMenuLine1), line(kMenuLine2),
+          line(kMenuQuit), line(""), kPrompt};
 }
 
 // A byte range of the new record, both ends in.
@@ -36,19 +31,17 @@ constexpr std::size_t kNewVersion = 3067;
 }  // namespace
 
 std::vector<std::string> lines_of(char key, const std::string& version) {
-  std::vector<std::string> lines = {std::string(1, key), "", "", "Opening BRAXEL.CNF",
-                                    "Creating NEW.CNF"};
+  std::vector<std::string> lines = {std::string(1, key), "", "", kOpeningCnf, kCreatingNew};
   if (key == '1') {
-    lines.emplace_back("Opening BRAXEL.XLT");
+    lines.push_back(kOpeningXlt);
   }
-  lines.emplace_back("Moving old data to NEW.CNF");
-  lines.push_back("Moving Version to NEW.CNF : " + version);
+  lines.push_back(kMovingOldData);
+  lines.push_back(kMovingVersion + version);
   if (key == '1') {
-    lines.emplace_back("Moving Translate Table to NEW.CNF");
+    lines.push_back(kMovingTable);
   }
-  for (const char* text : {"Creating new Ouput Translate Table", "Done.", "",
-                           "Don't forget to rename NEW.CNF to BRAXEL.CNF!"}) {
-    lines.emplace_back(text);
+  for (const std::string& text : {kCreatingOutputTable, kDone, std::string(), kReminder}) {
+    lines.push_back(text);
   }
   return lines;
 }
@@ -72,8 +65,8 @@ std::vector<std::string> run_writes(char key, std::string_view version) {
   // Every line is a write of its own, but for line 14: the progress text,
   // then the version and the line end.
   for (const std::string& text : lines_of(key, std::string(version))) {
-    if (text.starts_with("Moving Version to NEW.CNF : ")) {
-      w.emplace_back("Moving Version to NEW.CNF : ");
+    if (text.starts_with(kMovingVersion)) {
+      w.push_back(kMovingVersion);
       w.push_back(line(version));
     } else {
       w.push_back(line(text));
@@ -84,7 +77,7 @@ std::vector<std::string> run_writes(char key, std::string_view version) {
 
 std::vector<std::string> aborted_writes(std::string_view version) {
   std::vector<std::string> w = run_writes('1', version);
-  const auto opening = std::ranges::find(w, line("Opening BRAXEL.XLT"));
+  const auto opening = std::ranges::find(w, line(kOpeningXlt));
   w.erase(opening + 1, w.end());
   w.push_back(line(""));
   w.push_back(line(kAbortLine));

@@ -23,18 +23,32 @@ inline const std::string kOldName = "BRAXEL.CNF";
 inline const std::string kNewName = "NEW.CNF";
 inline const std::string kTableName = "BRAXEL.XLT";
 
-// The screen from the banner to the prompt, cursor behind it.
-inline const std::string kMenu =
-    "BRAXEL CNF Conversion Program\r\n"
-    "\r\n"
-    "  Conversions avaliable :   [1]   Version 2.0 - 2.3  to  3.1a\r\n"
-    "                            [2]   Version 3.0 - 3.1  to  3.1a\r\n"
-    "                            [Q]   Quit conversion program.\r\n"
-    "\r\n"
-    "          Please choose :    ";
-
+// The lines of the screen, by name, without their line ends.  Every test
+// that looks for a line on the screen names it here; the tests written in
+// Python read them from this file (expected_run.py), so each stays an
+// inline const std::string of string literals.
+inline const std::string kBanner = "BRAXEL CNF Conversion Program";
+inline const std::string kMenuLine1 =
+    "  Conversions avaliable :   [1]   Version 2.0 - 2.3  to  3.1a";
+inline const std::string kMenuLine2 =
+    "                            [2]   Version 3.0 - 3.1  to  3.1a";
+inline const std::string kMenuQuit = "                            [Q]   Quit conversion program.";
+inline const std::string kPrompt = "          Please choose :    ";  // no line end behind it
+inline const std::string kOpeningCnf = "Opening BRAXEL.CNF";
+inline const std::string kCreatingNew = "Creating NEW.CNF";
+inline const std::string kOpeningXlt = "Opening BRAXEL.XLT";
+inline const std::string kMovingOldData = "Moving old data to NEW.CNF";
+inline const std::string kMovingVersion = "Moving Version to NEW.CNF : ";  // the version behind it
+inline const std::string kMovingTable = "Moving Translate Table to NEW.CNF";
+inline const std::string kCreatingOutputTable = "Creating new Ouput Translate Table";
+inline const std::string kDone = "Done.";
+inline const std::string kReminder = "Don't forget to rename NEW.CNF to BRAXEL.CNF!";
 inline const std::string kAbortLine = "File BRAXEL.XLT was not found.  Aborted.";
 inline const std::string kBreakLine = "^C\r\n";
+
+// The screen from the banner to the prompt, cursor behind it.
+inline const std::string kMenu = kBanner + kCrLf + kCrLf + kMenuLine1 + kCrLf + kMenuLine2 + kCrLf +
+                                 kMenuQuit + kCrLf + kCrLf + kPrompt;
 
 // The lines of a run behind the menu, in order, for a key ('1' or '2'):
 // the echoed key first, the reminder last.

@@ -17,9 +17,9 @@ const Bytes kNoBytes;
 
 }  // namespace
 
-MemoryFileSystem::Node MemoryFileSystem::node_of(Kind kind, Bytes data) {
+MemoryFileSystem::Node MemoryFileSystem::node_of(NodeType type, Bytes data) {
   Node node;
-  node.kind = kind;
+  node.type = type;
   node.data = std::move(data);
   return node;
 }
@@ -42,13 +42,13 @@ std::size_t MemoryFileSystem::add_node(Node node) {
 }
 
 void MemoryFileSystem::add_file(const std::string& name, Bytes bytes, bool read_only) {
-  Node node = node_of(Kind::kFile, std::move(bytes));
+  Node node = node_of(NodeType::kFile, std::move(bytes));
   node.read_only = read_only;
   names_[name] = Entry{add_node(std::move(node)), {}};
 }
 
 void MemoryFileSystem::add_directory(const std::string& name) {
-  names_[name] = Entry{add_node(node_of(Kind::kDirectory)), {}};
+  names_[name] = Entry{add_node(node_of(NodeType::kDirectory)), {}};
 }
 
 void MemoryFileSystem::add_hard_link(const std::string& name, const std::string& existing) {
@@ -60,15 +60,15 @@ void MemoryFileSystem::add_symlink(const std::string& name, const std::string& t
 }
 
 void MemoryFileSystem::add_device(const std::string& name, Device device) {
-  const Kind kind = device == Device::kNull    ? Kind::kNull
-                    : device == Device::kZeros ? Kind::kZeros
-                                               : Kind::kStream;
-  names_[name] = Entry{add_node(node_of(kind)), {}};
+  const NodeType type = device == Device::kNull    ? NodeType::kNull
+                        : device == Device::kZeros ? NodeType::kZeros
+                                                   : NodeType::kStream;
+  names_[name] = Entry{add_node(node_of(type)), {}};
 }
 
 void MemoryFileSystem::add_stream(const std::string& name, Bytes bytes, bool writer_stays,
                                   std::size_t piece) {
-  Node node = node_of(Kind::kStream, std::move(bytes));
+  Node node = node_of(NodeType::kStream, std::move(bytes));
   node.writer_stays = writer_stays;
   node.piece = piece;
   names_[name] = Entry{add_node(std::move(node)), {}};
@@ -99,7 +99,7 @@ const Bytes& MemoryFileSystem::contents(const std::string& name) const {
 
 bool MemoryFileSystem::is_file(const std::string& name) const {
   const auto where = resolve(name);
-  return where && where->node && nodes_[*where->node].kind == Kind::kFile;
+  return where && where->node && nodes_[*where->node].type == NodeType::kFile;
 }
 
 std::size_t MemoryFileSystem::count(Op op, const std::string& name) const {
@@ -143,7 +143,7 @@ OpenResult MemoryFileSystem::open_read(std::string_view name_view) {
   if (!where->node) {
     return {-1, code::kFileNotFound};
   }
-  if (nodes_[*where->node].kind == Kind::kDirectory) {
+  if (nodes_[*where->node].type == NodeType::kDirectory) {
     return {-1, code::kAccessDenied};
   }
   handles_[next_handle_] = Handle{name, *where->node};
@@ -166,14 +166,14 @@ OpenResult MemoryFileSystem::create(std::string_view name_view, const DistinctFr
     if (where->name.find('/') != std::string::npos) {
       return {-1, code::kPathNotFound};
     }
-    names_[where->name] = Entry{add_node(node_of(Kind::kFile)), {}};
+    names_[where->name] = Entry{add_node(node_of(NodeType::kFile)), {}};
   }
   const std::size_t at = *resolve(name)->node;
   Node& node = nodes_[at];
-  if (node.kind == Kind::kDirectory || node.read_only) {
+  if (node.type == NodeType::kDirectory || node.read_only) {
     return {-1, code::kAccessDenied};
   }
-  if (node.kind != Kind::kFile) {
+  if (node.type != NodeType::kFile) {
     return {-1, code::kNotReady};
   }
   // The file is compared once it is open, as the platform compares it: a
@@ -200,11 +200,11 @@ TransferResult MemoryFileSystem::transfer(Handle& h, std::span<std::uint8_t> buf
   }
   Node& node = nodes_[h.node];
   const std::size_t left = node.data.size() - std::min(h.position, node.data.size());
-  switch (node.kind) {
-    case Kind::kDirectory:
-    case Kind::kNull:
+  switch (node.type) {
+    case NodeType::kDirectory:
+    case NodeType::kNull:
       return {};
-    case Kind::kZeros: {
+    case NodeType::kZeros: {
       std::ranges::fill(buffer, 0);
       if (++h.reads > kEndlessReadsMax) {
         throw std::logic_error("the run reads " + h.name + " without end and no break comes");
@@ -214,7 +214,7 @@ TransferResult MemoryFileSystem::transfer(Handle& h, std::span<std::uint8_t> buf
       }
       return {buffer.size(), code::kNone};
     }
-    case Kind::kStream:
+    case NodeType::kStream:
       if (left == 0 && node.writer_stays) {
         if (on_wait) {
           on_wait();
@@ -225,11 +225,11 @@ TransferResult MemoryFileSystem::transfer(Handle& h, std::span<std::uint8_t> buf
         throw std::logic_error("the run waits for ever for " + h.name);
       }
       break;
-    case Kind::kFile:
+    case NodeType::kFile:
       break;
   }
   std::size_t n = std::min(buffer.size(), left);
-  if (node.kind == Kind::kStream && node.piece != 0) {
+  if (node.type == NodeType::kStream && node.piece != 0) {
     n = std::min(n, node.piece);
   }
   std::copy_n(node.data.begin() + static_cast<std::ptrdiff_t>(h.position), n, buffer.begin());
@@ -260,7 +260,7 @@ TransferResult MemoryFileSystem::write(FileHandle file, std::span<const std::uin
   if (fault) {
     n = std::min(n, fault->transfer.value_or(0));
   }
-  if (node.kind == Kind::kFile) {
+  if (node.type == NodeType::kFile) {
     if (node.data.size() < h.position + n) {
       node.data.resize(h.position + n);
     }

@@ -91,9 +91,11 @@ class MemoryFileSystem final : public FileSystem {
   FailureCode close(FileHandle file) override;
 
  private:
-  enum class Kind { kFile, kDirectory, kNull, kZeros, kStream };
+  // What a node is: a file, a folder, the null device, a device of zeros,
+  // or a stream (a FIFO).
+  enum class NodeType { kFile, kDirectory, kNull, kZeros, kStream };
   struct Node {
-    Kind kind = Kind::kFile;
+    NodeType type = NodeType::kFile;
     Bytes data;
     bool read_only = false;
     bool writer_stays = false;  // kStream
@@ -116,7 +118,7 @@ class MemoryFileSystem final : public FileSystem {
     std::optional<std::size_t> node;
   };
 
-  static Node node_of(Kind kind, Bytes data = {});
+  static Node node_of(NodeType type, Bytes data = {});
   [[nodiscard]] std::optional<Resolved> resolve(const std::string& name) const;
   std::size_t add_node(Node node);
   TransferResult transfer(Handle& h, std::span<std::uint8_t> buffer);

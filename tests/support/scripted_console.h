@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "conversion/console.h"
-#include "conversion/report_sink.h"
+#include "conversion/run.h"
 
 namespace cnfconv::testing {
 
@@ -36,8 +36,11 @@ class ScriptedConsole final : public Console {
   [[nodiscard]] bool low() const { return low_; }
   [[nodiscard]] bool written_after_release() const { return written_after_release_; }
 
-  void prepare() override { prepared_ = true; }
-  void low_intensity() override { low_ = true; }
+  // Low intensity comes with the preparation.
+  void prepare() override {
+    prepared_ = true;
+    low_ = true;
+  }
   void write(std::span<const std::uint8_t> text) override;
   std::optional<std::uint8_t> read_key() override;
   bool break_requested() const override { return break_; }

@@ -13,12 +13,12 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "folder_snapshot.h"
-#include "json_value.h"
 #include "run_program.h"
 #include "scratch.h"
 
@@ -122,20 +122,25 @@ std::vector<State> states() {
 }
 
 // The JSON lines by folder name; every line must be JSON.
-std::map<std::string, JsonValue> by_folder(const std::string& out, const fs::path& base) {
-  std::map<std::string, JsonValue> lines;
+using nlohmann::json;
+
+// A text field, or "" for null.
+std::string text(const json& value) { return value.is_string() ? value.get<std::string>() : ""; }
+
+std::map<std::string, json> by_folder(const std::string& out, const fs::path& base) {
+  std::map<std::string, json> lines;
   std::istringstream in(out);
   std::string line;
   while (std::getline(in, line)) {
-    const std::optional<JsonValue> value = parse_json(line);
-    EXPECT_TRUE(value) << line;
-    if (!value) {
+    const json value = json::parse(line, nullptr, false);
+    EXPECT_FALSE(value.is_discarded()) << line;
+    if (value.is_discarded()) {
       continue;
     }
-    std::string name = (*value)["folder"].text();
-    if (!(*value)["folder_base64"].is_null()) {
-      name = "";  // not UTF-8: told by the base64 form (below)
-      const std::string coded = (*value)["folder_base64"].text();
+    std::string name = text(value["folder"]);
+    {
+      // The exact bytes of the name, which may be no UTF-8.
+      const std::string coded = text(value["folder_base64"]);
       std::string decoded;
       std::uint32_t bits = 0;
       int count = 0;
@@ -155,7 +160,7 @@ std::map<std::string, JsonValue> by_folder(const std::string& out, const fs::pat
       }
       name = decoded;
     }
-    lines[fs::path(name).lexically_relative(base).string()] = *value;
+    lines[fs::path(name).lexically_relative(base).string()] = value;
   }
   return lines;
 }
@@ -181,16 +186,15 @@ class FolderTable : public ::testing::Test {
     return run_program(argv, {});
   }
 
-  void expect_upgraded(const std::map<std::string, JsonValue>& lines) const {
+  void expect_upgraded(const std::map<std::string, json>& lines) const {
     for (const State& state : states()) {
       SCOPED_TRACE(state.folder);
       const fs::path folder = scratch_.path() / state.folder;
       EXPECT_EQ(files_of(folder), state.after.empty() ? state.files : state.after);
       ASSERT_TRUE(lines.contains(state.folder));
-      const JsonValue& line = lines.at(state.folder);
-      EXPECT_EQ(line["action"].text(), state.action);
-      EXPECT_NE(line["reason"].text().find(state.reason), std::string::npos)
-          << line["reason"].text();
+      const json& line = lines.at(state.folder);
+      EXPECT_EQ(text(line["action"]), state.action);
+      EXPECT_NE(text(line["reason"]).find(state.reason), std::string::npos) << text(line["reason"]);
     }
   }
 
@@ -209,8 +213,8 @@ TEST_F(FolderTable, EveryStateThenASecondRunThatChangesNothing) {
   EXPECT_EQ(second.status, 1) << second.err;
   EXPECT_EQ(snapshot(scratch_.path()), before);
   for (const auto& [folder, line] : by_folder(second.out, scratch_.path())) {
-    const std::string first_action = by_folder(first.out, scratch_.path())[folder]["action"].text();
-    EXPECT_EQ(line["action"].text(), first_action == "upgraded" ? "already" : first_action)
+    const std::string first_action = text(by_folder(first.out, scratch_.path())[folder]["action"]);
+    EXPECT_EQ(text(line["action"]), first_action == "upgraded" ? "already" : first_action)
         << folder;
   }
 }
@@ -219,11 +223,11 @@ TEST_F(FolderTable, UndoGivesBackTheOriginalBytes) {
   ASSERT_EQ(upgrade({}).status, 1);
   const Ran undone = upgrade({"--undo", "--json"});
   EXPECT_EQ(undone.status, 1) << undone.err;
-  const std::map<std::string, JsonValue> lines = by_folder(undone.out, scratch_.path());
+  const std::map<std::string, json> lines = by_folder(undone.out, scratch_.path());
   for (const State& state : states()) {
     SCOPED_TRACE(state.folder);
     EXPECT_EQ(files_of(scratch_.path() / state.folder), state.files);
-    EXPECT_EQ(lines.at(state.folder)["action"].text(),
+    EXPECT_EQ(text(lines.at(state.folder)["action"]),
               state.action == "upgraded" ? "undone" : "skipped");
   }
 }
@@ -233,11 +237,11 @@ TEST_F(FolderTable, DryRunChangesNothingAndTellsWhatARunDoes) {
   const Ran dry = upgrade({"--dry-run", "--json"});
   EXPECT_EQ(dry.status, 1) << dry.err;
   EXPECT_EQ(snapshot(scratch_.path()), before);
-  const std::map<std::string, JsonValue> lines = by_folder(dry.out, scratch_.path());
+  const std::map<std::string, json> lines = by_folder(dry.out, scratch_.path());
   for (const State& state : states()) {
     SCOPED_TRACE(state.folder);
-    EXPECT_EQ(lines.at(state.folder)["action"].text(), state.action);
-    EXPECT_TRUE(lines.at(state.folder)["dry_run"].boolean());
+    EXPECT_EQ(text(lines.at(state.folder)["action"]), state.action);
+    EXPECT_EQ(lines.at(state.folder)["dry_run"], true);
   }
 }
 

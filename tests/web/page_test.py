@@ -57,6 +57,9 @@ NETWORK_LOG = []  # (url, documentURL) of every Network.requestWillBeSent of the
 # browser, and data: and blob: URLs are in memory.
 NETWORK_SCHEMES = ("http:", "https:", "ws:", "wss:", "ftp:")
 
+sys.path.insert(0, str(TOP / "tests" / "support"))
+from expected_run import LINE  # noqa: E402  (the model of a run's named lines)
+
 
 def transcripts():
     """The README's terminal transcripts: {key line: screen lines}, the
@@ -181,7 +184,7 @@ class Page(unittest.TestCase):
         self.wait_for_menu()
 
     def wait_for_menu(self):
-        wait_for("the prompt", lambda: any(line.startswith("          Please choose :")
+        wait_for("the prompt", lambda: any(line.startswith(LINE["kPrompt"].rstrip())
                                            for line in self.screen_lines()))
 
     def press(self, *keys, modifier=None):
@@ -241,7 +244,7 @@ class Page(unittest.TestCase):
         self.press("2")
         self.assertEqual(self.wait_for_end(), "exit status 100; NEW.CNF 0 bytes")
         lines = self.screen_lines()
-        self.assertEqual(lines[-2:], ["Creating NEW.CNF", "Runtime error 100 at 0001:000E."])
+        self.assertEqual(lines[-2:], [LINE["kCreatingNew"], "Runtime error 100 at 0001:000E."])
         self.assertFalse(self.element("download").is_displayed())
         # What cnfconv leaves is there only on request, and says what it is.
         self.assertFalse(self.element("leftover").is_displayed())
@@ -275,7 +278,7 @@ class Page(unittest.TestCase):
         self.press("1")
         self.assertEqual(self.wait_for_end(), "exit status 106; NEW.CNF 0 bytes")
         self.assertEqual(self.screen_lines()[-2:],
-                         ["Moving Translate Table to NEW.CNF", "Runtime error 106 at 0003:0001."])
+                         [LINE["kMovingTable"], "Runtime error 106 at 0003:0001."])
         self.assertFalse(self.element("download").is_displayed())
         self.shot("broken-table")
 
@@ -334,7 +337,7 @@ class Page(unittest.TestCase):
         self.choose({"BRAXEL.CNF": "3.1/BRAXEL.CNF", "BRAXEL.XLT": "2.3/BRAXEL.XLT"})
         self.press("1")
         self.assertEqual(self.wait_for_end(), "exit status 0; NEW.CNF 3072 bytes")
-        self.assertIn("Moving Version to NEW.CNF : /Ty\u20a7", self.screen_lines())
+        self.assertIn(LINE["kMovingVersion"] + "/Ty\u20a7", self.screen_lines())
         self.shot("glyphs")
 
     def test_dropped_files_match_without_regard_to_case(self):
@@ -423,7 +426,7 @@ def timing(runs):
         DRIVER.get(pathlib.Path(ARGS.page).resolve().as_uri())
         wait_for("ready", lambda: DRIVER.execute_script("return document.documentElement.dataset.ready"))
         DRIVER.find_element(By.ID, "files").send_keys("\n".join(files))
-        wait_for("the prompt", lambda: "Please choose" in DRIVER.find_element(By.ID, "screen").text)
+        wait_for("the prompt", lambda: LINE["kPrompt"].strip() in DRIVER.find_element(By.ID, "screen").text)
         ActionChains(DRIVER).send_keys("1").perform()
         wait_for("the end", lambda: DRIVER.find_element(By.ID, "status").text.startswith("exit status 0"))
         figures["wall"].append((time.monotonic() - start) * 1000)

@@ -169,7 +169,8 @@ TEST(WebConsole, TheReportStandsOnTheLineBelowTheLastLineShown) {
   EXPECT_EQ(page.run(folder), 100);
   const std::string report = testing::report_line(100, "0001:000E");
   EXPECT_EQ(page.report_line + "\r\n", report);
-  EXPECT_EQ(page.view.text(), as_rows(testing::screen_through('2', "Creating NEW.CNF") + report));
+  EXPECT_EQ(page.view.text(),
+            as_rows(testing::screen_through('2', testing::kCreatingNew) + report));
   EXPECT_TRUE(folder.find("NEW.CNF")->bytes().empty());
 }
 
@@ -181,7 +182,6 @@ TEST(WebConsole, LowIntensityIsTheStartingColourWithoutIntensityAndBlink) {
     testing::FakePage view;
     WebConsole console(view, static_cast<std::uint8_t>(start));
     console.prepare();
-    console.low_intensity();
     console.write_output("BRAXEL");
     ASSERT_FALSE(view.runs[0].empty());
     EXPECT_EQ(view.runs[0][0].attribute, low) << start;

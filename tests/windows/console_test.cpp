@@ -19,20 +19,24 @@
 #include <vector>
 
 #include "conversion/run.h"
-#include "platform/windows/break_signal.h"
-#include "platform/windows/console_keyboard.h"
+#include "platform/windows/break_request.h"
 #include "platform/windows/console_modes.h"
-#include "platform/windows/console_screen.h"
+#include "platform/windows/keyboard.h"
+#include "platform/windows/screen.h"
 #include "platform/windows/win_console.h"
+#include "support/expected_run.h"
 #include "support/memory_files.h"
 #include "support/scripted_console.h"
 
 namespace cnfconv::platform {
 namespace {
 
-constexpr std::string_view kPrompt = "          Please choose :    ";
+using testing::kPrompt;
 
 std::vector<std::uint8_t> bytes_of(std::string_view text) { return {text.begin(), text.end()}; }
+
+// A line of the model as the console's characters: the lines are ASCII.
+std::wstring wide(std::string_view text) { return {text.begin(), text.end()}; }
 
 KEY_EVENT_RECORD key(bool down, WORD vk, WORD scan, wchar_t ch, DWORD state) {
   KEY_EVENT_RECORD k{};
@@ -143,7 +147,7 @@ TEST_F(WindowsConsole, TheStartingColourIsTheCellUnderTheCursor) {
   DWORD done = 0;
   ::FillConsoleOutputAttribute(out_, 0x9E, 1, COORD{3, 2}, &done);
   ConsoleScreen screen(out_);
-  screen.prepare();
+  screen.take_starting_colour();
   screen.write(bytes_of("A"));
   screen.low_intensity();
   screen.write(bytes_of("B"));
@@ -297,7 +301,7 @@ TEST_F(WindowsConsole, ARunQuitsAtTheMenuAndGivesTheConsoleBack) {
     WinConsole console;
     EXPECT_EQ(run_conversion(console, files, report), 0);
   }
-  EXPECT_EQ(row(0), L"BRAXEL CNF Conversion Program");
+  EXPECT_EQ(row(0), wide(testing::kBanner));
   const std::wstring prompt(kPrompt.begin(), kPrompt.end());
   EXPECT_EQ(text_at(0, 6, static_cast<DWORD>(prompt.size() + 1)), prompt + L" ");
   EXPECT_EQ(static_cast<std::size_t>(cursor().X), prompt.size());
@@ -313,19 +317,20 @@ TEST_F(WindowsConsole, ARunQuitsAtTheMenuAndGivesTheConsoleBack) {
 }
 
 TEST_F(WindowsConsole, CtrlBreakIsABreakAndCtrlCIsNot) {
-  EXPECT_TRUE(BreakSignal::on_control(CTRL_C_EVENT));
-  EXPECT_FALSE(BreakSignal::requested());
-  EXPECT_EQ(::WaitForSingleObject(BreakSignal::wake_event(), 0), static_cast<DWORD>(WAIT_TIMEOUT));
-  EXPECT_TRUE(BreakSignal::on_control(CTRL_BREAK_EVENT));
-  EXPECT_TRUE(BreakSignal::requested());
-  EXPECT_EQ(::WaitForSingleObject(BreakSignal::wake_event(), 0), WAIT_OBJECT_0);
+  EXPECT_TRUE(break_request::on_control(CTRL_C_EVENT));
+  EXPECT_FALSE(break_request::requested());
+  EXPECT_EQ(::WaitForSingleObject(break_request::wake_event(), 0),
+            static_cast<DWORD>(WAIT_TIMEOUT));
+  EXPECT_TRUE(break_request::on_control(CTRL_BREAK_EVENT));
+  EXPECT_TRUE(break_request::requested());
+  EXPECT_EQ(::WaitForSingleObject(break_request::wake_event(), 0), WAIT_OBJECT_0);
 }
 
 TEST_F(WindowsConsole, ABreakWakesAWaitingKeyRead) {
   ConsoleKeyboard keyboard(in_);
   std::thread breaker([] {
     ::Sleep(100);
-    BreakSignal::on_control(CTRL_BREAK_EVENT);
+    break_request::on_control(CTRL_BREAK_EVENT);
   });
   EXPECT_EQ(keyboard.read_key(), std::nullopt);
   breaker.join();
@@ -336,7 +341,7 @@ TEST_F(WindowsConsole, ABreakAtTheMenuShowsCaretCBehindThePrompt) {
   testing::RecordingReport report;
   std::thread breaker([] {
     ::Sleep(200);
-    BreakSignal::on_control(CTRL_BREAK_EVENT);
+    break_request::on_control(CTRL_BREAK_EVENT);
   });
   {
     WinConsole console;
@@ -355,7 +360,7 @@ TEST_F(WindowsConsole, ABreakDuringTheReadShowsTheNextLineThenCaretC) {
   files.add_file("BRAXEL.CNF", testing::Bytes(2048, 0));
   files.on_call = [](const testing::MemoryFileSystem::Call& call) {
     if (call.op == testing::MemoryFileSystem::Op::kRead) {
-      BreakSignal::on_control(CTRL_BREAK_EVENT);
+      break_request::on_control(CTRL_BREAK_EVENT);
     }
   };
   testing::RecordingReport report;
@@ -364,9 +369,9 @@ TEST_F(WindowsConsole, ABreakDuringTheReadShowsTheNextLineThenCaretC) {
     WinConsole console;
     EXPECT_EQ(run_conversion(console, files, report), 255);
   }
-  EXPECT_EQ(row(9), L"Opening BRAXEL.CNF");
-  EXPECT_EQ(row(10), L"Creating NEW.CNF");
-  EXPECT_EQ(row(11), L"Moving old data to NEW.CNF");
+  EXPECT_EQ(row(9), wide(testing::kOpeningCnf));
+  EXPECT_EQ(row(10), wide(testing::kCreatingNew));
+  EXPECT_EQ(row(11), wide(testing::kMovingOldData));
   EXPECT_EQ(row(12), L"^C");
   EXPECT_TRUE(files.exists("NEW.CNF"));
   EXPECT_TRUE(files.contents("NEW.CNF").empty());

@@ -13,6 +13,8 @@
 #include <iterator>
 #include <string>
 
+#include "support/expected_run.h"
+
 namespace cnfconv::platform {
 namespace {
 
@@ -109,19 +111,21 @@ HANDLE input_handle(In kind, const std::string& keys) {
 }
 
 TEST(StandardHandles, MissingOrEnded) {
-  const std::string prompt = "Please choose :    ";
-  const std::string reminder = "Don't forget to rename NEW.CNF to BRAXEL.CNF!\r\n";
+  const std::string& prompt = testing::kPrompt;
+  const std::string reminder = testing::kReminder + "\r\n";
   const Case cases[] = {
-      {"no input", In::kMissing, "", Out::kFile, Out::kFile, true, 255, prompt + "^C\r\n", false},
-      {"invalid input", In::kInvalid, "", Out::kFile, Out::kFile, true, 255, prompt + "^C\r\n",
-       false},
-      {"an ended pipe", In::kPipe, "", Out::kFile, Out::kFile, true, 255, prompt + "^C\r\n", false},
+      {"no input", In::kMissing, "", Out::kFile, Out::kFile, true, 255,
+       prompt + testing::kBreakLine, false},
+      {"invalid input", In::kInvalid, "", Out::kFile, Out::kFile, true, 255,
+       prompt + testing::kBreakLine, false},
+      {"an ended pipe", In::kPipe, "", Out::kFile, Out::kFile, true, 255,
+       prompt + testing::kBreakLine, false},
       {"an ended pipe after a key", In::kPipe, "x", Out::kFile, Out::kFile, true, 255,
-       prompt + "^C\r\n", false},
+       prompt + testing::kBreakLine, false},
       {"keys, then an ended pipe", In::kPipe, "2", Out::kFile, Out::kFile, true, 0, reminder, true},
       {"no output", In::kPipe, "2", Out::kMissing, Out::kFile, true, 0, reminder, true},
       {"no output, a report", In::kPipe, "2", Out::kMissing, Out::kFile, false, 2,
-       "Opening BRAXEL.CNF\r\n", false},
+       testing::kOpeningCnf + "\r\n", false},
       {"no screen", In::kPipe, "2", Out::kFile, Out::kMissing, true, 0, "", true},
       {"nothing at all", In::kMissing, "", Out::kMissing, Out::kMissing, true, 255, "", false},
   };

@@ -1,8 +1,10 @@
 // The starting colour and low intensity, on console attributes.
 
-#include "platform/windows/text_colour.h"
+#if defined(_WIN32)
 
 #include <gtest/gtest.h>
+
+#include "platform/windows/screen.h"
 
 namespace cnfconv::platform {
 namespace {
@@ -33,3 +35,5 @@ TEST(WindowsTextColour, LowIntensityClearsIntensityAndBlink) {
 
 }  // namespace
 }  // namespace cnfconv::platform
+
+#endif  // _WIN32

@@ -7,7 +7,9 @@
 
 #include "platform/windows/win_files.h"
 
+#include <aclapi.h>
 #include <gtest/gtest.h>
+#include <sddl.h>
 #include <windows.h>
 
 #include <array>
@@ -15,7 +17,8 @@
 #include <string>
 #include <thread>
 
-#include "platform/windows/break_signal.h"
+#include "platform/windows/break_request.h"
+#include "platform/windows/folder_owner.h"
 
 namespace cnfconv::platform {
 namespace {
@@ -68,6 +71,53 @@ class WindowsFiles : public ::testing::Test {
   WinFileSystem files;
   std::string folder_;
 };
+
+// In a folder of another user no link among the names is followed: a name
+// is opened as itself, and a link is refused.
+TEST_F(WindowsFiles, NoLinkIsFollowedInAFolderOfAnotherUser) {
+  ASSERT_NE(::CreateDirectoryA("theirs", nullptr), 0);
+  write_file("theirs\\OLD.CNF", "old record");
+  const std::string target = folder_ + "\\theirs\\OLD.CNF";
+  const bool linked = ::CreateSymbolicLinkA("theirs\\BRAXEL.CNF", target.c_str(), 0) != 0;
+  const DWORD attributes = ::GetFileAttributesA("theirs\\BRAXEL.CNF");
+  const bool link_seen = linked && attributes != INVALID_FILE_ATTRIBUTES &&
+                         (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+  if (link_seen && ::SetCurrentDirectoryA("theirs") != 0) {
+    WinFileSystem others(true);
+    const OpenResult refused = others.open_read("BRAXEL.CNF");
+    EXPECT_EQ(refused.failure, code::kAccessDenied);
+    (void)others.close(refused.handle);
+    const OpenResult created = others.create("BRAXEL.CNF", DistinctFrom{});
+    EXPECT_EQ(created.failure, code::kAccessDenied);
+    EXPECT_EQ(read_file("OLD.CNF"), "old record");
+    const OpenResult plain = others.open_read("OLD.CNF");
+    EXPECT_EQ(plain.failure, code::kNone);
+    (void)others.close(plain.handle);
+    ::SetCurrentDirectoryA("..");
+  }
+  ::DeleteFileA("theirs\\BRAXEL.CNF");
+  ::DeleteFileA("theirs\\OLD.CNF");
+  ::RemoveDirectoryA("theirs");
+  if (!link_seen) {
+    GTEST_SKIP() << "no symbolic link can be made here";
+  }
+}
+
+// The test's own folder is the user's; one handed to SYSTEM stands for the
+// folder of another user, where the system keeps owners.
+TEST_F(WindowsFiles, AFolderHandedToAnotherOwnerIsTheirs) {
+  EXPECT_FALSE(owned_by_another(""));
+  PSID system = nullptr;
+  ASSERT_NE(::ConvertStringSidToSidA("S-1-5-18", &system), 0);
+  std::string here = folder_;
+  const DWORD set = ::SetNamedSecurityInfoA(here.data(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION,
+                                            system, nullptr, nullptr, nullptr);
+  ::LocalFree(system);
+  if (set != ERROR_SUCCESS || !owned_by_another("")) {
+    GTEST_SKIP() << "the system here keeps no other owner for a folder (Wine keeps none)";
+  }
+  EXPECT_TRUE(owned_by_another(folder_));
+}
 
 TEST_F(WindowsFiles, ANewFileThatIsAnotherNameOfAnOldOneIsRefused) {
   write_file("BRAXEL.CNF", "old record");
@@ -136,7 +186,7 @@ TEST_F(WindowsFiles, ABreakEndsTheReadOfAnIdlePipe) {
   ASSERT_EQ(opened.failure, code::kNone);
   std::thread breaker([] {
     ::Sleep(100);
-    BreakSignal::on_control(CTRL_BREAK_EVENT);
+    break_request::on_control(CTRL_BREAK_EVENT);
   });
   std::array<std::uint8_t, 64> buffer{};
   const TransferResult got = read_all(files, opened.handle, buffer);
@@ -155,7 +205,7 @@ TEST_F(WindowsFiles, ABreakEndsAReadWithoutEnd) {
   }
   std::thread breaker([] {
     ::Sleep(100);
-    BreakSignal::on_control(CTRL_BREAK_EVENT);
+    break_request::on_control(CTRL_BREAK_EVENT);
   });
   std::array<std::uint8_t, 4096> buffer{};
   std::size_t reads = 0;

@@ -100,12 +100,12 @@ std::uint8_t scan_of(const KeyRow& row, Modifier m) {
 
 EscapeKey scan_key(std::uint8_t scan) {
   if (scan == 0) {
-    return {EscapeKey::Kind::kNone, 0};
+    return {EscapeKey::Gives::kNone, 0};
   }
-  return {EscapeKey::Kind::kScanCode, scan};
+  return {EscapeKey::Gives::kScanCode, scan};
 }
 
-constexpr EscapeKey kNoKey = {EscapeKey::Kind::kNone, 0};
+constexpr EscapeKey kNoKey = {EscapeKey::Gives::kNone, 0};
 
 EscapeKey alt_key(std::uint8_t c) {
   if (c >= 'a' && c <= 'z') {
@@ -279,7 +279,7 @@ Advance advance(Stage stage, std::uint8_t byte) {
 
 EscapeKey key_of(std::span<const std::uint8_t> sequence, bool complete) {
   if (sequence.size() < 2) {
-    return {EscapeKey::Kind::kEscape, 0};  // ESC alone
+    return {EscapeKey::Gives::kEscape, 0};  // ESC alone
   }
   if (sequence.size() == 2) {
     // Alt with a character; an introducer alone is Alt with it too, as

@@ -36,14 +36,14 @@ struct Advance {
 // What `byte` does to a sequence at `stage`.
 Advance advance(Stage stage, std::uint8_t byte);
 
-// The key an escape sequence stands for.
+// The key an escape sequence stands for, by what it gives the run.
 struct EscapeKey {
-  enum class Kind {
+  enum class Gives {
     kScanCode,  // a key without a character code: 0, then `scan`
     kEscape,    // the Esc key itself: the character 27
     kNone,      // not a key of the PC keyboard: its bytes are dropped
   };
-  Kind kind;
+  Gives gives;
   std::uint8_t scan;
 };
 

@@ -12,15 +12,15 @@ void emit_key(Keystrokes& keys, const PendingSequence& sequence, bool complete) 
     return;  // longer than any key
   }
   const EscapeKey key = key_of(std::span(sequence.bytes).first(sequence.length), complete);
-  switch (key.kind) {
-    case EscapeKey::Kind::kScanCode:
+  switch (key.gives) {
+    case EscapeKey::Gives::kScanCode:
       emit(keys, 0);
       emit(keys, key.scan);
       break;
-    case EscapeKey::Kind::kEscape:
+    case EscapeKey::Gives::kEscape:
       emit(keys, kEscape);
       break;
-    case EscapeKey::Kind::kNone:
+    case EscapeKey::Gives::kNone:
       break;
   }
 }

@@ -15,9 +15,8 @@
 #include <string_view>
 
 #include "platform/common/cp437.h"
-#include "platform/posix/break_signals.h"
-#include "platform/posix/terminal_modes.h"
-#include "platform/posix/terminal_signals.h"
+#include "platform/posix/break_request.h"
+#include "platform/posix/terminal.h"
 #include "platform/posix/write_all.h"
 
 namespace cnfconv::platform {
@@ -85,7 +84,7 @@ PosixConsole::~PosixConsole() {
 }
 
 void PosixConsole::prepare() {
-  BreakSignals::install();
+  break_request::install();
   // A standard input open only for writing gives no keys: it would never
   // become readable.
   const int mode = access_mode(keyboard_fd_);
@@ -99,15 +98,10 @@ void PosixConsole::prepare() {
       screen_fd_ = keyboard_fd_;  // no descriptor left to open one: this one writes too
     }
     // Only a terminal needs its settings given back on the way out.
-    TerminalSignals::install();
-    TerminalModes::enter(keyboard_fd_);
+    terminal::enter(keyboard_fd_);
   }
-  screen_is_terminal_ = ::isatty(screen_fd_) != 0;
-}
-
-void PosixConsole::low_intensity() {
   const char* term = std::getenv("TERM");
-  if (screen_is_terminal_ && (term == nullptr || std::string_view(term) != "dumb")) {
+  if (::isatty(screen_fd_) != 0 && (term == nullptr || std::string_view(term) != "dumb")) {
     write_raw(kLowIntensity.data(), kLowIntensity.size());
   }
 }
@@ -132,77 +126,62 @@ void PosixConsole::write_raw(const char* data, std::size_t size) const {
   (void)write_all(screen_fd_, data, size);
 }
 
-// Bytes are read until they make a key; within a sequence the next byte
-// may take a little while, outside one the wait has no end.
 std::optional<std::uint8_t> PosixConsole::read_key() {
-  for (;;) {
-    if (BreakSignals::requested()) {
-      return std::nullopt;
-    }
-    if (const std::optional<std::uint8_t> key = keys_.next()) {
-      return key;
-    }
-    const int byte = next_byte(keys_.wait_ms());
-    if (byte == kEnd) {
-      BreakSignals::note();  // the end of the keys is a break request
-      return std::nullopt;
-    }
-    if (byte != kWoken) {
-      keys_.take(byte == kTimedOut ? std::nullopt : std::optional(static_cast<std::uint8_t>(byte)));
-    }
-  }
+  return keys_.read_key([this](int timeout_ms) { return next_byte(timeout_ms); },
+                        break_request::requested, break_request::note);
 }
 
-int PosixConsole::next_byte(int timeout_ms) {
+KeyboardByte PosixConsole::next_byte(int timeout_ms) {
+  using Came = KeyboardByte::Came;
   if (keys_ended_) {
-    return timeout_ms < 0 ? kEnd : kTimedOut;
+    return {Came::kEnd};
   }
   for (;;) {
     // A job in the background reads at once, so that the read stops it
     // (SIGTTIN) as the shell expects of a job that wants its keys; it comes
     // back without a byte once the job is continued.  A wait would end
     // only when a key came, and that key would be the shell's.
-    if (keyboard_is_terminal_ && TerminalModes::in_background()) {
-      if (BreakSignals::requested()) {
-        return kWoken;
+    if (keyboard_is_terminal_ && terminal::in_background()) {
+      if (break_request::requested()) {
+        return {Came::kBreak};
       }
     } else {
-      const WaitResult waited = BreakSignals::wait_readable(keyboard_fd_, timeout_ms);
+      const WaitResult waited = break_request::wait_readable(keyboard_fd_, timeout_ms);
       if (waited == WaitResult::kTimedOut) {
-        return kTimedOut;
+        return {Came::kTimedOut};
       }
       if (waited == WaitResult::kBreak) {
-        return kWoken;
+        return {Came::kBreak};
       }
     }
     // One byte at a time: what the run does not take stays for whoever
     // reads the keyboard next.
     std::uint8_t byte = 0;
     const ssize_t n = ::read(keyboard_fd_, &byte, 1);
-    if (n == 1 && keyboard_is_terminal_ && TerminalModes::is_break_key(byte)) {
-      BreakSignals::note();
-      return kWoken;
+    if (n == 1 && keyboard_is_terminal_ && terminal::is_break_key(byte)) {
+      break_request::note();
+      return {Came::kBreak};
     }
     if (n == 1) {
-      return byte;
+      return {Came::kByte, byte};
     }
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
       continue;
     }
     keys_ended_ = true;
-    return timeout_ms < 0 ? kEnd : kTimedOut;
+    return {Came::kEnd};
   }
 }
 
-bool PosixConsole::break_requested() const { return BreakSignals::requested(); }
+bool PosixConsole::break_requested() const { return break_request::requested(); }
 
 void PosixConsole::discard_typeahead() {
   keys_.clear();
   if (keyboard_is_terminal_) {
-    TerminalModes::discard_input();
+    terminal::discard_input();
   }
 }
 
-void PosixConsole::release() { TerminalModes::restore(); }
+void PosixConsole::release() { terminal::restore(); }
 
 }  // namespace cnfconv::platform

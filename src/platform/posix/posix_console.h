@@ -11,7 +11,7 @@ namespace cnfconv::platform {
 // Keys come from standard input: a terminal, or a pipe or file (each byte
 // a key, its end a break request).  The screen is the terminal the keys
 // come from; with keys from a pipe or a file, it is standard error.  Only
-// the keyboard's terminal has its modes changed (TerminalModes).
+// the keyboard's terminal has its modes changed (terminal.h).
 class PosixConsole final : public Console {
  public:
   PosixConsole() = default;
@@ -20,7 +20,6 @@ class PosixConsole final : public Console {
   ~PosixConsole() override;
 
   void prepare() override;
-  void low_intensity() override;
   void write(std::span<const std::uint8_t> text) override;
   std::optional<std::uint8_t> read_key() override;
   bool break_requested() const override;
@@ -28,16 +27,13 @@ class PosixConsole final : public Console {
   void release() override;
 
  private:
-  enum : int { kEnd = -1, kWoken = -2, kTimedOut = -3 };
-
-  // The next byte of the keyboard, or kEnd, kWoken (a break request) or
-  // kTimedOut after `timeout_ms` (-1: no limit).
-  int next_byte(int timeout_ms);
+  // The next byte of the keyboard, waiting at most `timeout_ms` (-1: no
+  // limit).
+  KeyboardByte next_byte(int timeout_ms);
   void write_raw(const char* data, std::size_t size) const;
 
   int screen_fd_ = 2;
   int opened_screen_fd_ = -1;  // the terminal, when opened here for the screen
-  bool screen_is_terminal_ = false;
   int keyboard_fd_ = 0;
   bool keyboard_is_terminal_ = false;
   bool keys_ended_ = false;

@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-#include "platform/posix/break_signals.h"
+#include "platform/posix/break_request.h"
 #include "platform/posix/create_plan.h"
 #include "platform/posix/error_codes.h"
 #include "platform/posix/write_all.h"
@@ -115,8 +115,8 @@ TransferResult PosixFileSystem::read_some(FileHandle file, std::span<std::uint8_
   TransferResult result;
   const bool waits = reads_of(file) != Reads::kRegular;
   for (;;) {
-    if (BreakSignals::requested_now() ||
-        (waits && BreakSignals::wait_readable(file, -1) == WaitResult::kBreak)) {
+    if (break_request::requested_now() ||
+        (waits && break_request::wait_readable(file, -1) == WaitResult::kBreak)) {
       result.broken = true;
       return result;
     }
@@ -126,7 +126,7 @@ TransferResult PosixFileSystem::read_some(FileHandle file, std::span<std::uint8_
       return result;
     }
     const int error = errno;
-    if (error == EAGAIN && BreakSignals::wait_readable(-1, kRetryPauseMs) == WaitResult::kBreak) {
+    if (error == EAGAIN && break_request::wait_readable(-1, kRetryPauseMs) == WaitResult::kBreak) {
       result.broken = true;
       return result;
     }

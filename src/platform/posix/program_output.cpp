@@ -1,11 +1,14 @@
 #include "platform/program_output.h"
 
 #include <langinfo.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
 #include <string_view>
+
+#include "platform/posix/write_all.h"
 
 namespace cnfconv::platform {
 namespace {
@@ -21,11 +24,17 @@ bool write_to(std::FILE* stream, std::string_view text) {
 bool write_out(std::string_view text) { return write_to(stdout, text); }
 bool write_error(std::string_view text) { return write_to(stderr, text); }
 
+// A standard output that is gone loses the line; the exit status still tells.
+void write_report(std::string_view line) {
+  (void)write_all(STDOUT_FILENO, line.data(), line.size());
+}
+
 bool shows_utf8() {
   static const bool kUtf8 = [] {
     (void)std::setlocale(LC_CTYPE, "");
     const char* codeset = ::nl_langinfo(CODESET);
-    return codeset != nullptr && std::string_view(codeset) == "UTF-8";
+    return codeset != nullptr &&
+           (std::string_view(codeset) == "UTF-8" || std::string_view(codeset) == "utf8");
   }();
   return kUtf8;
 }

@@ -167,7 +167,6 @@ class OneKeyConsole final : public Console {
  public:
   explicit OneKeyConsole(char key) : key_(static_cast<std::uint8_t>(key)) {}
   void prepare() override {}
-  void low_intensity() override {}
   void write(std::span<const std::uint8_t>) override {}
   std::optional<std::uint8_t> read_key() override { return std::exchange(key_, std::nullopt); }
   bool break_requested() const override { return false; }

@@ -11,14 +11,11 @@ constexpr std::uint8_t kIntensityBit = 0x08;
 void WebConsole::prepare() {
   const TextScreen::Cell& under_cursor =
       screen_.cell(screen_.cursor_row(), screen_.cursor_column());
-  start_colour_ = static_cast<std::uint8_t>(under_cursor.attribute & ~kBlinkBit);
-  screen_.set_attribute(start_colour_);
+  // Low intensity: the starting colour without its blink and intensity bits.
+  screen_.set_attribute(
+      static_cast<std::uint8_t>(under_cursor.attribute & ~(kBlinkBit | kIntensityBit)));
   noting_breaks_ = true;
   show();
-}
-
-void WebConsole::low_intensity() {
-  screen_.set_attribute(static_cast<std::uint8_t>(start_colour_ & ~(kBlinkBit | kIntensityBit)));
 }
 
 void WebConsole::write(std::span<const std::uint8_t> text) {
@@ -36,20 +33,22 @@ void WebConsole::write_output(std::string_view text) {
 void WebConsole::show() { view_.show(screen_, screen_.take_changed()); }
 
 std::optional<std::uint8_t> WebConsole::read_key() {
-  for (;;) {
+  // The page's keys never end, so no end is noted.
+  return keys_.read_key([this](int /*timeout_ms*/) { return next_byte(); },
+                        [this] { return break_requested(); }, [] {});
+}
+
+KeyboardByte WebConsole::next_byte() {
+  while (input_.empty()) {
     if (break_requested()) {
-      return std::nullopt;
-    }
-    if (const std::optional<std::uint8_t> key = keys_.next()) {
-      return key;
-    }
-    if (!input_.empty()) {
-      keys_.take(input_.front());
-      input_.pop_front();
-      continue;
+      return {KeyboardByte::Came::kBreak};
     }
     view_.wait_for_key();
   }
+  const std::optional<std::uint8_t> byte = input_.front();
+  input_.pop_front();
+  return byte ? KeyboardByte{KeyboardByte::Came::kByte, *byte}
+              : KeyboardByte{KeyboardByte::Came::kTimedOut};
 }
 
 void WebConsole::discard_typeahead() {

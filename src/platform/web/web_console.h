@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "conversion/console.h"
-#include "conversion/report_sink.h"
+#include "conversion/run.h"
 #include "platform/common/keystrokes.h"
 #include "platform/web/browser_keys.h"
 #include "platform/web/text_screen.h"
@@ -39,7 +39,6 @@ class WebConsole final : public Console {
       : view_(view), screen_(start_attribute) {}
 
   void prepare() override;
-  void low_intensity() override;
   void write(std::span<const std::uint8_t> text) override;
   std::optional<std::uint8_t> read_key() override;
   bool break_requested() const override { return noting_breaks_ && break_noted_; }
@@ -61,10 +60,12 @@ class WebConsole final : public Console {
 
  private:
   void show();
+  // The next byte of the keys the page has given; the end of a key's
+  // bytes comes as a wait that ran out, which ends a begun sequence.
+  KeyboardByte next_byte();
 
   PageView& view_;
   TextScreen screen_;
-  std::uint8_t start_colour_ = TextScreen::kStartAttribute;
   bool noting_breaks_ = false;
   bool break_noted_ = false;
   // Each key event's bytes, then nothing, which ends an escape sequence

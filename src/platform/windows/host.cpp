@@ -5,7 +5,7 @@
 #include <array>
 
 #include "conversion/run.h"
-#include "platform/stdout_report.h"
+#include "platform/program_output.h"
 #include "platform/windows/folder_owner.h"
 #include "platform/windows/win_console.h"
 #include "platform/windows/win_files.h"

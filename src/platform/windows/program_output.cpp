@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "platform/windows/write_all.h"
+
 namespace cnfconv::platform {
 namespace {
 
@@ -31,6 +33,11 @@ bool write_to(std::FILE* stream, std::string_view text) {
 
 bool write_out(std::string_view text) { return write_to(stdout, text); }
 bool write_error(std::string_view text) { return write_to(stderr, text); }
+
+// A standard output that is gone loses the line; the exit status still tells.
+void write_report(std::string_view line) {
+  (void)write_all(::GetStdHandle(STD_OUTPUT_HANDLE), line.data(), line.size());
+}
 
 bool shows_utf8() { return true; }
 

@@ -1,10 +1,6 @@
 #include "platform/windows/win_console.h"
 
-#include "platform/windows/break_signal.h"
-#include "platform/windows/console_keyboard.h"
-#include "platform/windows/console_screen.h"
-#include "platform/windows/stream_keyboard.h"
-#include "platform/windows/stream_screen.h"
+#include "platform/windows/break_request.h"
 
 namespace cnfconv::platform {
 namespace {
@@ -46,18 +42,16 @@ WinConsole::~WinConsole() {
 }
 
 void WinConsole::prepare() {
-  BreakSignal::arm();
+  break_request::arm();
   modes_.enter(screen_console_, keyboard_console_);
   screen_->prepare();
 }
-
-void WinConsole::low_intensity() { screen_->low_intensity(); }
 
 void WinConsole::write(std::span<const std::uint8_t> text) { screen_->write(text); }
 
 std::optional<std::uint8_t> WinConsole::read_key() { return keyboard_->read_key(); }
 
-bool WinConsole::break_requested() const { return BreakSignal::requested(); }
+bool WinConsole::break_requested() const { return break_request::requested(); }
 
 void WinConsole::discard_typeahead() { keyboard_->discard_typeahead(); }
 

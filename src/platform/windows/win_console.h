@@ -6,7 +6,8 @@
 
 #include "conversion/console.h"
 #include "platform/windows/console_modes.h"
-#include "platform/windows/screen_keyboard.h"
+#include "platform/windows/keyboard.h"
+#include "platform/windows/screen.h"
 
 namespace cnfconv::platform {
 
@@ -22,7 +23,6 @@ class WinConsole final : public Console {
   ~WinConsole() override;
 
   void prepare() override;
-  void low_intensity() override;
   void write(std::span<const std::uint8_t> text) override;
   std::optional<std::uint8_t> read_key() override;
   bool break_requested() const override;

@@ -4,7 +4,7 @@
 #include <array>
 #include <string>
 
-#include "platform/windows/break_signal.h"
+#include "platform/windows/break_request.h"
 #include "platform/windows/error_codes.h"
 #include "platform/windows/write_all.h"
 
@@ -205,7 +205,7 @@ TransferResult WinFileSystem::read_some(FileHandle file, std::span<std::uint8_t>
     return result;
   }
   for (;;) {
-    if (BreakSignal::requested()) {
+    if (break_request::requested()) {
       result.broken = true;
       return result;
     }
@@ -213,7 +213,7 @@ TransferResult WinFileSystem::read_some(FileHandle file, std::span<std::uint8_t>
     if (slot->type == FILE_TYPE_PIPE &&
         ::PeekNamedPipe(slot->handle, nullptr, 0, nullptr, &waiting, nullptr) != 0 &&
         waiting == 0) {
-      ::WaitForSingleObject(BreakSignal::wake_event(), kPipePollMs);
+      ::WaitForSingleObject(break_request::wake_event(), kPipePollMs);
       continue;
     }
     DWORD moved = 0;

@@ -1,8 +1,8 @@
-#include "platform/windows/break_signal.h"
+#include "platform/windows/break_request.h"
 
 #include <atomic>
 
-namespace cnfconv::platform {
+namespace cnfconv::platform::break_request {
 namespace {
 
 // The control handler runs on a thread of its own, hence atomics.
@@ -17,7 +17,7 @@ constexpr DWORD kClosingWaitMs = 10'000;
 
 }  // namespace
 
-BOOL WINAPI BreakSignal::on_control(DWORD event) {
+BOOL WINAPI on_control(DWORD event) {
   switch (event) {
     case CTRL_C_EVENT:
       // Only raised while the keyboard is not the console (keys from a
@@ -37,23 +37,23 @@ BOOL WINAPI BreakSignal::on_control(DWORD event) {
   }
 }
 
-HANDLE BreakSignal::wake_event() {
+HANDLE wake_event() {
   static const HANDLE event = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
   return event;
 }
 
-void BreakSignal::note() {
+void note() {
   g_requested = true;
   ::SetEvent(wake_event());
 }
 
-bool BreakSignal::requested() { return g_requested; }
+bool requested() { return g_requested; }
 
-void BreakSignal::arm() {
+void arm() {
   (void)wake_event();  // made before any handler can need it
   if (!g_armed.exchange(true)) {
     ::SetConsoleCtrlHandler(on_control, TRUE);
   }
 }
 
-}  // namespace cnfconv::platform
+}  // namespace cnfconv::platform::break_request

@@ -1,11 +1,25 @@
-#include "platform/windows/console_screen.h"
+#include "platform/windows/screen.h"
 
 #include "platform/common/cp437.h"
-#include "platform/windows/text_colour.h"
+#include "platform/windows/write_all.h"
 
 namespace cnfconv::platform {
+namespace {
 
-void ConsoleScreen::prepare() {
+constexpr ConsoleAttributes kPcAttribute = 0x00FF;
+constexpr ConsoleAttributes kIntensityAndBlink = FOREGROUND_INTENSITY | BACKGROUND_INTENSITY;
+
+}  // namespace
+
+ConsoleAttributes pc_attribute_of(ConsoleAttributes attributes) {
+  return static_cast<ConsoleAttributes>(attributes & kPcAttribute);
+}
+
+ConsoleAttributes low_intensity_of(ConsoleAttributes attributes) {
+  return static_cast<ConsoleAttributes>(pc_attribute_of(attributes) & ~kIntensityAndBlink);
+}
+
+void ConsoleScreen::take_starting_colour() {
   CONSOLE_SCREEN_BUFFER_INFO info{};
   if (::GetConsoleScreenBufferInfo(out_, &info) == 0) {
     return;
@@ -103,6 +117,13 @@ void ConsoleScreen::move_cursor(std::uint8_t control) const {
       return;
   }
   ::SetConsoleCursorPosition(out_, at);
+}
+
+// A screen that takes nothing more: nothing to be done, the run goes on.
+void StreamScreen::write(std::span<const std::uint8_t> text) {
+  std::string out;
+  text_.render(text, out);
+  (void)write_all(out_, out.data(), out.size());
 }
 
 }  // namespace cnfconv::platform

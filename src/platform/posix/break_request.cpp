@@ -1,4 +1,4 @@
-#include "platform/posix/break_signals.h"
+#include "platform/posix/break_request.h"
 
 #include <poll.h>
 #include <unistd.h>
@@ -10,9 +10,9 @@
 #include <cstdint>
 #include <ctime>
 
-#include "platform/posix/terminal_modes.h"
+#include "platform/posix/terminal.h"
 
-namespace cnfconv::platform {
+namespace cnfconv::platform::break_request {
 namespace {
 
 volatile std::sig_atomic_t g_requested = 0;
@@ -60,20 +60,20 @@ timespec after_ms(int ms) {
 // under setsid), no signal tells of them while the run waits for a file or
 // reads one on: what was typed there is read and looked at instead.  The
 // run takes no keys after the menu, so the other bytes go unused.
-bool break_key_in(int terminal) {
+bool break_key_in(int keys) {
   std::array<std::uint8_t, 64> typed{};
-  const ssize_t n = ::read(terminal, typed.data(), typed.size());
-  return n > 0 && std::any_of(typed.begin(), typed.begin() + n, TerminalModes::is_break_key);
+  const ssize_t n = ::read(keys, typed.data(), typed.size());
+  return n > 0 && std::any_of(typed.begin(), typed.begin() + n, terminal::is_break_key);
 }
 
 WaitResult wait_with(int fd, int timeout_ms, const sigset_t& during) {
   const timespec deadline = timeout_ms >= 0 ? after_ms(timeout_ms) : timespec{};
   // The keyboard waits itself for its break key; anything else also
   // watches the break-key terminal, until that hangs up.
-  const int keys = TerminalModes::break_key_terminal();
+  const int keys = terminal::break_key_terminal();
   bool watch_keys = keys >= 0 && keys != fd;
   for (;;) {
-    if (BreakSignals::requested()) {
+    if (requested()) {
       return WaitResult::kBreak;
     }
     std::array<pollfd, 2> p{{{fd, POLLIN, 0}, {keys, POLLIN, 0}}};
@@ -88,14 +88,14 @@ WaitResult wait_with(int fd, int timeout_ms, const sigset_t& during) {
     }
     if (watch_keys && ready > 0 && p[1].revents != 0) {
       if ((p[1].revents & POLLIN) != 0 && break_key_in(keys)) {
-        BreakSignals::note();
+        note();
       }
       watch_keys = (p[1].revents & (POLLHUP | POLLERR | POLLNVAL)) == 0;
       if (p[0].revents == 0) {
         continue;
       }
     }
-    if (BreakSignals::requested()) {
+    if (requested()) {
       return WaitResult::kBreak;
     }
     // Ready, or an error that the read will meet and report.
@@ -105,7 +105,7 @@ WaitResult wait_with(int fd, int timeout_ms, const sigset_t& during) {
 
 }  // namespace
 
-void BreakSignals::install() {
+void install() {
   struct sigaction action {};
   action.sa_handler = on_break_signal;
   action.sa_mask = break_set();
@@ -121,15 +121,10 @@ void BreakSignals::install() {
   ::sigprocmask(SIG_UNBLOCK, &breaks, nullptr);
 }
 
-void BreakSignals::ignore_fault_signals() {
-  (void)std::signal(SIGPIPE, SIG_IGN);
-  (void)std::signal(SIGXFSZ, SIG_IGN);
-}
+bool requested() { return g_requested != 0; }
 
-bool BreakSignals::requested() { return g_requested != 0; }
-
-bool BreakSignals::requested_now() {
-  const int keys = TerminalModes::break_key_terminal();
+bool requested_now() {
+  const int keys = terminal::break_key_terminal();
   pollfd p{keys, POLLIN, 0};
   if (g_requested == 0 && keys >= 0 && ::poll(&p, 1, 0) == 1 && (p.revents & POLLIN) != 0 &&
       break_key_in(keys)) {
@@ -138,9 +133,9 @@ bool BreakSignals::requested_now() {
   return g_requested != 0;
 }
 
-void BreakSignals::note() { g_requested = 1; }
+void note() { g_requested = 1; }
 
-WaitResult BreakSignals::wait_readable(int fd, int timeout_ms) {
+WaitResult wait_readable(int fd, int timeout_ms) {
   const sigset_t breaks = break_set();
   sigset_t before;
   ::sigprocmask(SIG_BLOCK, &breaks, &before);
@@ -153,4 +148,4 @@ WaitResult BreakSignals::wait_readable(int fd, int timeout_ms) {
   return result;
 }
 
-}  // namespace cnfconv::platform
+}  // namespace cnfconv::platform::break_request
