@@ -28,7 +28,11 @@ std::string_view long_name(std::string_view arg) {
 // for an option without the value it takes.
 std::string error_of(std::string_view arg, int found, int opt, std::span<const FlagOption> options,
                      const QuoteArgument& quote) {
-  if (found == ':') {
+  // mingw-w64's getopt_long (the BSD one) gives ':' also for a value
+  // given to an option that takes none.
+  const bool takes_value =
+      opt >= kFirstIndex && options[static_cast<std::size_t>(opt - kFirstIndex)].takes_value;
+  if (found == ':' && (opt < kFirstIndex || takes_value)) {
     if (opt >= kFirstIndex) {
       const FlagOption& option = options[static_cast<std::size_t>(opt - kFirstIndex)];
       return "option '--" + std::string(option.name) + "' requires an argument";
