@@ -5,8 +5,9 @@
 
 An example is marked in the README by a line <!-- example: NAME --> before
 its indented block, and in a man page by a line .\\" example: NAME before
-its .EX block; every block of a man page's EXAMPLES section, and every
-block of the README that runs one of the programs, must be marked.  Each
+its .EX block (tests/support/doc_blocks.py finds them); every block of a
+man page's EXAMPLES section, and every block of the README that runs one of
+the programs, must be marked.  Each
 runs in bash, with the build folder first on PATH, in a scratch folder of
 BRAXEL folders whose names hold a blank, a line end, a byte that is not
 UTF-8 and a leading dash, beside a plain one and one with a broken table;
@@ -20,6 +21,9 @@ import shutil
 import subprocess
 import sys
 import tempfile
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "support"))
+from doc_blocks import man_blocks, markdown_blocks  # noqa: E402  (the blocks of a document)
 
 SOURCE = pathlib.Path(sys.argv[1])
 BUILD = pathlib.Path(sys.argv[2]).resolve()
@@ -56,67 +60,13 @@ def make_tree(root):
     table.write_bytes(b"\r\n".join(lines))
 
 
-def unescape_roff(text):
-    for roff, plain in (("\\-", "-"), ("\\(aq", "'"), ("\\(dq", '"'), ("\\e", "\\"),
-                        ("\\&", "")):
-        text = text.replace(roff, plain)
-    return text
-
-
-def man_examples(path):
-    """The marked .EX blocks of a man page, and the unmarked ones of its
-    EXAMPLES section."""
-    marked, unmarked = {}, []
-    lines = path.read_text(encoding="utf-8").splitlines()
-    name, section = None, ""
-    for i, line in enumerate(lines):
-        if line.startswith(".SH"):
-            section = line[3:].strip().strip('"')
-        found = re.match(r'^\.\\" example: (\S+)$', line)
-        if found:
-            name = found.group(1)
-        if line == ".EX":
-            block = "\n".join(lines[i + 1:lines.index(".EE", i)])
-            if name:
-                marked[name] = unescape_roff(block)
-            elif section == "EXAMPLES":
-                unmarked.append(block)
-            name = None
-    return marked, unmarked
-
-
 PROGRAM = re.compile(r"^(cnfcheck|cnfconv|cnfupgrade|printf|for |cd |report=)")
 
 
 def readme_examples(path):
     """The marked blocks of the README, and the unmarked ones that run a
     program, outside the recorded transcripts."""
-    marked, unmarked = {}, []
-    lines = path.read_text(encoding="utf-8").splitlines()
-    name, quiet, i = None, False, 0
-    while i < len(lines):
-        line = lines[i]
-        if "transcripts:begin" in line or "transcript:begin" in line:
-            quiet = True
-        if "transcripts:end" in line or "transcript:end" in line:
-            quiet = False
-        found = re.match(r"^<!-- example: (\S+) -->$", line)
-        if found:
-            name = found.group(1)
-        if line.startswith("    ") and not quiet and (i == 0 or lines[i - 1] == ""):
-            block = []
-            while i < len(lines) and (lines[i].startswith("    ") or lines[i] == ""):
-                block.append(lines[i][4:])
-                i += 1
-            text = "\n".join(block).rstrip("\n")
-            if name:
-                marked[name] = text
-            elif PROGRAM.match(text):
-                unmarked.append(text)
-            name = None
-            continue
-        i += 1
-    return marked, unmarked
+    return markdown_blocks(path, PROGRAM.match)
 
 
 class Ran:
@@ -347,7 +297,7 @@ def main():
     failures = 0
     for document, checks in CHECKS.items():
         path = SOURCE / document
-        marked, unmarked = (readme_examples if document.endswith(".md") else man_examples)(path)
+        marked, unmarked = (readme_examples if document.endswith(".md") else man_blocks)(path)
         for block in unmarked:
             print(f"{document}: an example no test runs:\n{block}\n")
             failures += 1
