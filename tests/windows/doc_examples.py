@@ -104,7 +104,7 @@ class Case:
         self.args = args
         self.examples = examples
         self.samples = args.source / "samples"
-        self.wine = [args.wine] if args.wine else []
+        self.wine = [args.wine]
         self.root = (args.work / args.name.split(".", 1)[1]).resolve()
         shutil.rmtree(self.root, ignore_errors=True)
         bin_dir = self.root / "Tools" / f"cnfconv-{args.version}-win64" / "bin"
@@ -486,8 +486,7 @@ def main():
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("name", nargs="?")
     parser.add_argument("--list", action="store_true", help="the names of the cases")
-    parser.add_argument("--wine", default="",
-                        help="the emulator; empty to run the programs as they are")
+    parser.add_argument("--wine", default="wine", help="the emulator that runs cmd")
     for program in ("cnfconv", "cnfcheck", "cnfupgrade"):
         parser.add_argument(f"--{program}", type=pathlib.Path)
     parser.add_argument("--version", help="the version in the name of the install folder")
