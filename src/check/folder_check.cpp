@@ -88,13 +88,6 @@ void read_versions(Folder& folder, OldFile& cnf) {
 
 }  // namespace
 
-FolderReport check_folder(const std::string& path) {
-  const std::unique_ptr<Folder> opened = open_folder(path);
-  FolderReport report = check_folder(*opened);
-  report.folder = path;
-  return report;
-}
-
 FolderReport check_folder(Folder& folder) {
   FolderReport report;
   report.problem = folder.problem();

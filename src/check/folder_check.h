@@ -85,9 +85,8 @@ inline std::size_t key_index(char key) {
 }
 
 // Looks at the folder and runs the conversion there with each key, with
-// nothing in the folder changed.
-FolderReport check_folder(const std::string& path);
-// The same of a folder already open.
+// nothing in the folder changed.  Its `folder` is left for the caller to
+// name, as it shows the folder.
 FolderReport check_folder(Folder& folder);
 
 }  // namespace cnfconv::check

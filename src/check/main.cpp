@@ -99,7 +99,7 @@ int main(int argc, char** argv) {
   int status = kAllConvert;
   bool first = true;
   for (const std::string& folder : options.folders) {
-    FolderReport report = check_folder(folder);
+    FolderReport report = check_folder(*cnfconv::open_folder(folder));
     report.folder = display_name(folder);
     // A folder that cannot be looked at is told on standard error, as ls
     // tells a name it cannot access; the JSON still has its object.

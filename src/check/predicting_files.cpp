@@ -6,7 +6,8 @@
 namespace cnfconv::check {
 
 FileHandle PredictingFiles::take(Slot slot) {
-  auto* const free = std::ranges::find(slots_, Use::kFree, &Slot::use);
+  auto* const free = std::find_if(slots_.begin(), slots_.end(),
+                                  [](const Slot& slot) { return slot.use == Use::kFree; });
   if (free == slots_.end()) {
     return -1;  // a run holds three files at most
   }

@@ -1,5 +1,6 @@
 // What the page tells of the chosen files before the menu: cnfcheck's own
-// lines for the folder.
+// lines for a folder that holds them, found by cnfcheck's own check of the
+// page's folder.
 
 #include "platform/web/file_check.h"
 
@@ -31,6 +32,7 @@ TEST(FileCheck, TheSamples) {
             "BRAXEL.CNF: 1368 bytes: a release 2.0 to 2.3 record: press 1\n"
             "BRAXEL.CNF: key 1 reads the version \"2.3\"\n"
             "BRAXEL.XLT: 1411 bytes: 256 entries, from lines 1 to 259\n"
+            "NEW.CNF: absent: the run creates it\n"
             "key 1: completed (status 0)\n"
             "key 2: Runtime error 100 at 0001:000E. (status 100)\n"
             "converts with key 1\n");
@@ -41,11 +43,14 @@ TEST(FileCheck, TheSamples) {
             "BRAXEL.CNF: key 1 reads the version \"/Ty\u20a7\"\n"
             "BRAXEL.CNF: key 2 reads the version \"3.1\"\n"
             "BRAXEL.XLT: missing; only key 1 reads it\n"
+            "NEW.CNF: absent: the run creates it\n"
             "key 1: File BRAXEL.XLT was not found.  Aborted. (status 1)\n"
             "key 2: completed (status 0)\n"
             "converts with key 2\n");
-  // The check ran on copies: nothing was made in the folder.
+  // Nothing was made in the folder, and the run finds its files as chosen.
   EXPECT_EQ(release2.find("NEW.CNF"), nullptr);
+  EXPECT_EQ(release3.find("NEW.CNF"), nullptr);
+  EXPECT_EQ(release2.find("BRAXEL.CNF")->bytes(), load("2.3/BRAXEL.CNF"));
 }
 
 Bytes with_line(Bytes text, std::size_t line_number, const std::string& line) {
@@ -101,6 +106,39 @@ TEST(FileCheck, AShortTable) {
   EXPECT_NE(check_text(folder).find("BRAXEL.XLT: 10 bytes: 2 entries, from lines 1 to 3; fewer "
                                     "than 256 numbers: the other 254 entries are 0\n"),
             std::string::npos);
+}
+
+// What the run never reads of a table: the text behind an end-of-file
+// mark (Ctrl+Z) that ends it early, and the lines behind the 256th entry.
+TEST(FileCheck, TextTheRunNeverReads) {
+  struct Case {
+    std::string table;
+    const char* lines;
+  };
+  std::string long_table;
+  for (int n = 0; n < 256; ++n) {
+    long_table += std::to_string(n) + "\r\n";
+  }
+  for (const Case& c : {
+           Case{"1\r\n2\r\n\x1a"
+                "bad bad\r\n",
+                "BRAXEL.XLT: 16 bytes: 2 entries, from lines 1 to 2; fewer than 256 numbers: the "
+                "other 254 entries are 0\n"
+                "BRAXEL.XLT:3:1: the end-of-file mark: the 9 bytes behind it are ignored\n"
+                "NEW.CNF: absent: the run creates it\n"},
+           // 10 numbers of one digit, 90 of two, 156 of three, each with CR LF.
+           Case{long_table + "junk\r\n",
+                "BRAXEL.XLT: 1176 bytes: 256 entries, from lines 1 to 256\n"
+                "BRAXEL.XLT:257: never read from here on: the 256th entry is on line 256\n"
+                "NEW.CNF: absent: the run creates it\n"},
+       }) {
+    MemoryFolder folder;
+    folder.put("BRAXEL.CNF", load("2.3/BRAXEL.CNF"));
+    folder.put("braxel.xlt", Bytes(c.table.begin(), c.table.end()));
+    const std::string text = check_text(folder);
+    EXPECT_NE(text.find(c.lines), std::string::npos) << text;
+    EXPECT_TRUE(text.ends_with("\nconverts with key 1\n")) << text;
+  }
 }
 
 }  // namespace

@@ -7,7 +7,8 @@ Each case opens the page from disk (file://), chooses or drops the files of
 a folder, types keys on the page and looks at what a user would see: the
 check of the files, the screen, the status line, and NEW.CNF as saved from
 the page.  The screen is compared with the terminal transcripts in the
-README, NEW.CNF with the samples' expected files.  The browser's
+README, the check with the README's cnfcheck transcript, NEW.CNF with the
+samples' expected files.  The browser's
 performance log of the whole session must show no network request.  A
 screenshot of each end state goes to the artifacts folder.
 
@@ -79,6 +80,24 @@ def transcripts():
     names = ("release-2", "release-3", "quit", "missing-xlt")
     assert len(found) == len(names), f"{len(found)} transcripts in the README"
     return dict(zip(names, found))
+
+
+def cnfcheck_transcript():
+    """What cnfcheck printed of each folder in the README's transcript of
+    `cnfcheck samples/2.3 samples/3.1`: {folder: lines}, each line with its
+    folder taken off the front, as the page tells them of its files."""
+    text = (TOP / "README.md").read_text(encoding="utf-8")
+    section = text.split("<!-- cnfcheck-transcript:begin -->")[1].split(
+        "<!-- cnfcheck-transcript:end -->")[0]
+    output = section.split("    $ cnfcheck samples/2.3 samples/3.1\n")[1].split("    $ ")[0]
+    found = {}
+    for line in output.split("\n"):
+        for folder in ("samples/2.3", "samples/3.1"):
+            for lead in (f"    {folder}/", f"    {folder}: "):
+                if line.startswith(lead):
+                    found.setdefault(folder, []).append(line[len(lead):])
+    assert sorted(found) == ["samples/2.3", "samples/3.1"], found
+    return found
 
 
 def start_browser():
@@ -221,6 +240,7 @@ class Page(unittest.TestCase):
         check = self.element("check").text.split("\n")
         self.assertIn("BRAXEL.CNF: 1368 bytes: a release 2.0 to 2.3 record: press 1", check)
         self.assertEqual(check[-1], "converts with key 1")
+        self.assertEqual(check, CNFCHECK["samples/2.3"])
         self.press("1")
         self.assertEqual(self.wait_for_end(), "exit status 0; NEW.CNF 3072 bytes")
         self.assertEqual(self.screen_lines(), TRANSCRIPTS["release-2"])
@@ -230,7 +250,9 @@ class Page(unittest.TestCase):
 
     def test_release_3_converts_as_in_a_terminal(self):
         self.choose({"BRAXEL.CNF": "3.1/BRAXEL.CNF"})
-        self.assertEqual(self.element("check").text.split("\n")[-1], "converts with key 2")
+        check = self.element("check").text.split("\n")
+        self.assertEqual(check[-1], "converts with key 2")
+        self.assertEqual(check, CNFCHECK["samples/3.1"])
         self.press("2")
         self.assertEqual(self.wait_for_end(), "exit status 0; NEW.CNF 3072 bytes")
         self.assertEqual(self.screen_lines(), TRANSCRIPTS["release-3"])
@@ -274,6 +296,18 @@ class Page(unittest.TestCase):
         self.assertIn("BRAXEL.XLT:133:1: '13O' is not a number", check)
         self.assertEqual(check[-1], "does not convert: key 1 ends with "
                                     "Runtime error 106 at 0003:0001. (status 106)")
+        # Lines 65 and 130 of the table are empty: 130 entries stand on lines 1 to 132.
+        self.assertEqual(check, [
+            "BRAXEL.CNF: 1368 bytes: a release 2.0 to 2.3 record: press 1",
+            'BRAXEL.CNF: key 1 reads the version "2.3"',
+            "BRAXEL.XLT: 1411 bytes: 130 entries, from lines 1 to 132, then one that is not a "
+            "number",
+            "BRAXEL.XLT:133:1: '13O' is not a number",
+            "NEW.CNF: absent: the run creates it",
+            "key 1: Runtime error 106 at 0003:0001. (status 106)",
+            "key 2: Runtime error 100 at 0001:000E. (status 100)",
+            "does not convert: key 1 ends with Runtime error 106 at 0003:0001. (status 106)",
+        ])
         self.shot("broken-table-menu")
         self.press("1")
         self.assertEqual(self.wait_for_end(), "exit status 106; NEW.CNF 0 bytes")
@@ -449,7 +483,7 @@ def timing(runs):
 
 
 def main():
-    global ARGS, DRIVER, DOWNLOADS, TRANSCRIPTS
+    global ARGS, DRIVER, DOWNLOADS, TRANSCRIPTS, CNFCHECK
     parser = argparse.ArgumentParser(description=__doc__,
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--page", required=True)
@@ -462,6 +496,7 @@ def main():
         print(f"skipped: {', '.join(missing)} not installed", file=sys.stderr)
         return 1 if os.environ.get("CNFCONV_WEB_STRICT") else SKIP
     TRANSCRIPTS = transcripts()
+    CNFCHECK = cnfcheck_transcript()
     DOWNLOADS = tempfile.mkdtemp(prefix="cnfconv-downloads.")
     DRIVER = start_browser()
     try:

@@ -1,9 +1,15 @@
 #include "platform/web/memory_folder.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace cnfconv::platform {
 namespace {
+
+constexpr std::uint64_t kDevice = 1;  // the one "disk" of the page
+
+// A file of the folder, by its place among the files.
+FileId id_of(std::size_t file) { return {kDevice, file + 1}; }
 
 char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
@@ -15,7 +21,7 @@ bool same_name(std::string_view a, std::string_view b) {
 }
 
 void MemoryFolder::put(std::string name, std::vector<std::uint8_t> bytes) {
-  MemoryFile file{std::move(name), std::make_shared<std::vector<std::uint8_t>>(std::move(bytes))};
+  MemoryFile file{std::move(name), std::move(bytes)};
   const std::size_t at = index_of(file.name);
   if (at == files_.size()) {
     files_.push_back(std::move(file));
@@ -36,6 +42,11 @@ std::size_t MemoryFolder::index_of(std::string_view name) const {
       files_.begin());
 }
 
+std::size_t MemoryFolder::chosen(std::string_view name) const {
+  const std::size_t at = index_of(name);
+  return at < files_.size() && files_[at].made ? files_.size() : at;
+}
+
 const MemoryFile* MemoryFolder::find(std::string_view name) const {
   const std::size_t at = index_of(name);
   return at == files_.size() ? nullptr : &files_[at];
@@ -46,7 +57,7 @@ FileHandle MemoryFolder::take(std::size_t file, bool writes) {
   return static_cast<FileHandle>(open_.size() - 1);
 }
 
-MemoryFolder::OpenFile* MemoryFolder::open_file(FileHandle file) {
+const MemoryFolder::OpenFile* MemoryFolder::open_file(FileHandle file) const {
   if (file < 0 || static_cast<std::size_t>(file) >= open_.size() ||
       !open_[static_cast<std::size_t>(file)].open) {
     return nullptr;
@@ -54,27 +65,52 @@ MemoryFolder::OpenFile* MemoryFolder::open_file(FileHandle file) {
   return &open_[static_cast<std::size_t>(file)];
 }
 
-OpenResult MemoryFolder::open_read(std::string_view name) {
-  const std::size_t at = index_of(name);
-  if (at == files_.size()) {
-    return {-1, code::kFileNotFound};
-  }
-  return {take(at, false), code::kNone};
+MemoryFolder::OpenFile* MemoryFolder::open_file(FileHandle file) {
+  return const_cast<OpenFile*>(std::as_const(*this).open_file(file));
 }
 
-OpenResult MemoryFolder::create(std::string_view name, const DistinctFrom& distinct) {
-  std::size_t at = index_of(name);
-  const OpenFile* held = open_file(distinct.open_file);
-  if ((held != nullptr && held->file == at) ||
-      (!distinct.name.empty() && same_name(name, distinct.name))) {
-    return {-1, code::kAccessDenied};
+NameFacts MemoryFolder::facts(std::string_view name) {
+  NameFacts facts;
+  if (const std::size_t at = chosen(name); at != files_.size()) {
+    facts.kind = FileKind::kRegular;
+    facts.size = files_[at].bytes().size();
+    facts.id = id_of(at);
   }
+  return facts;
+}
+
+OpenPrediction MemoryFolder::open_read(std::string_view name) {
+  OpenPrediction outcome;
+  const std::size_t at = chosen(name);
   if (at == files_.size()) {
-    files_.push_back({std::string(name), {}});
+    outcome.failure = code::kFileNotFound;
+    return outcome;
   }
-  files_[at].data = std::make_shared<std::vector<std::uint8_t>>();
-  files_[at].made = true;
-  return {take(at, true), code::kNone};
+  outcome.way = OpenPrediction::Way::kOpened;
+  outcome.kind = FileKind::kRegular;
+  outcome.id = id_of(at);
+  outcome.file = ReadFile(*this, take(at, false));
+  return outcome;
+}
+
+// As the run's create below: refused for a file the run reads, else a new
+// file of the page's own.
+CreatePrediction MemoryFolder::predict_create(std::string_view name,
+                                              const DistinctFiles& distinct) {
+  const std::size_t at = chosen(name);
+  if (distinct.open_file != nullptr && at != files_.size() && *distinct.open_file == id_of(at)) {
+    return {CreatePrediction::Way::kRefused,
+            code::kAccessDenied,
+            "another name of " + std::string(distinct.open_name),
+            {}};
+  }
+  if (!distinct.name.empty() && same_name(name, distinct.name)) {
+    return {CreatePrediction::Way::kRefused,
+            code::kAccessDenied,
+            "another name of " + std::string(distinct.name),
+            {}};
+  }
+  return {};
 }
 
 TransferResult MemoryFolder::read_some(FileHandle file, std::span<std::uint8_t> buffer) {
@@ -89,23 +125,51 @@ TransferResult MemoryFolder::read_some(FileHandle file, std::span<std::uint8_t> 
   return {n, code::kNone};
 }
 
-TransferResult MemoryFolder::write(FileHandle file, std::span<const std::uint8_t> bytes) {
-  OpenFile* f = open_file(file);
+std::uint64_t MemoryFolder::size_of(FileHandle file) const {
+  const OpenFile* f = open_file(file);
+  return f == nullptr ? 0 : files_[f->file].bytes().size();
+}
+
+void MemoryFolder::close(FileHandle file) {
+  if (OpenFile* f = open_file(file)) {
+    f->open = false;
+  }
+}
+
+OpenResult MemoryFolder::RunFiles::open_read(std::string_view name) {
+  const std::size_t at = folder_.index_of(name);
+  if (at == folder_.files_.size()) {
+    return {-1, code::kFileNotFound};
+  }
+  return {folder_.take(at, false), code::kNone};
+}
+
+OpenResult MemoryFolder::RunFiles::create(std::string_view name, const DistinctFrom& distinct) {
+  std::vector<MemoryFile>& files = folder_.files_;
+  const std::size_t at = folder_.index_of(name);
+  const OpenFile* held = folder_.open_file(distinct.open_file);
+  if ((held != nullptr && held->file == at) ||
+      (!distinct.name.empty() && same_name(name, distinct.name))) {
+    return {-1, code::kAccessDenied};
+  }
+  if (at == files.size()) {
+    files.push_back({std::string(name), {}});
+  }
+  files[at].data.clear();
+  files[at].made = true;
+  return {folder_.take(at, true), code::kNone};
+}
+
+TransferResult MemoryFolder::RunFiles::write(FileHandle file, std::span<const std::uint8_t> bytes) {
+  OpenFile* f = folder_.open_file(file);
   if (f == nullptr || !f->writes) {
     return {0, code::kAccessDenied};
   }
-  std::vector<std::uint8_t>& out = *files_[f->file].data;
+  std::vector<std::uint8_t>& out = folder_.files_[f->file].data;
   out.resize(std::max(out.size(), f->position + bytes.size()));
   std::copy(bytes.begin(), bytes.end(), out.begin() + static_cast<std::ptrdiff_t>(f->position));
   f->position += bytes.size();
   return {bytes.size(), code::kNone};
-}
-
-FailureCode MemoryFolder::close(FileHandle file) {
-  if (OpenFile* f = open_file(file)) {
-    f->open = false;
-  }
-  return code::kNone;
 }
 
 }  // namespace cnfconv::platform
