@@ -82,14 +82,15 @@ std::vector<std::string> marked_files(const fs::path& folder) {
 
 // The user's loop, as the user: puts the sites back in their old state
 // whenever one was upgraded, and swaps names for links to root's files.
+// The samples are read first: the user may not reach the tree they lie in.
 [[noreturn]] void swap_loop(const fs::path& home, const fs::path& root_only) {
+  const std::string old23 = bytes_of(kSamples / "2.3/BRAXEL.CNF");
+  const std::string table23 = bytes_of(kSamples / "2.3/BRAXEL.XLT");
+  const std::string old31 = bytes_of(kSamples / "3.1/BRAXEL.CNF");
   if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) {
     ::_exit(126);
   }
   std::mt19937 random(17);
-  const std::string old23 = bytes_of(kSamples / "2.3/BRAXEL.CNF");
-  const std::string table23 = bytes_of(kSamples / "2.3/BRAXEL.XLT");
-  const std::string old31 = bytes_of(kSamples / "3.1/BRAXEL.CNF");
   const auto link = [](const fs::path& target, const fs::path& name) {
     std::error_code ignored;
     fs::create_symlink(target, name, ignored);
