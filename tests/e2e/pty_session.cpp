@@ -339,14 +339,8 @@ PtySession::PtySession(const SpawnOptions& options) {
   if (in[0] >= 0) {
     ::close(in[0]);
     stdin_pipe_ = in[1];
-    std::string_view keys = options.piped_keys;
-    while (!keys.empty()) {
-      const ssize_t n = ::write(stdin_pipe_, keys.data(), keys.size());
-      if (n <= 0) {
-        break;
-      }
-      keys.remove_prefix(static_cast<std::size_t>(n));
-    }
+    // The program may have closed its standard input already.
+    pipe_keys(options.piped_keys);
     if (!options.keys_held_open) {
       close_fd(stdin_pipe_);
     }
