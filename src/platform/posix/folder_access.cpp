@@ -241,10 +241,21 @@ Located locate(const FolderAccess& folder, std::string_view name) {
   return out;
 }
 
-int reopen(const Located& located, int flags) {
+int read_refusal(const FolderAccess& folder, const Located& located) {
+  if (S_ISDIR(located.st.st_mode)) {
+    return EISDIR;
+  }
+  return folder.trust() == Trust::kNoLinks && !folder.owner_may(located.st, 4) ? EACCES : 0;
+}
+
+std::string fd_path(int fd) {
   std::array<char, 32> path{};
-  (void)std::snprintf(path.data(), path.size(), "/proc/self/fd/%d", located.file.get());
-  const int fd = ::open(path.data(), flags | O_CLOEXEC);
+  (void)std::snprintf(path.data(), path.size(), "/proc/self/fd/%d", fd);
+  return path.data();
+}
+
+int reopen(const Located& located, int flags) {
+  const int fd = ::open(fd_path(located.file.get()).c_str(), flags | O_CLOEXEC);
   if (fd < 0 && errno == ENOENT && ::access("/proc/self/fd", F_OK) != 0) {
     errno = EACCES;  // without /proc the very file cannot be opened again
   }

@@ -134,6 +134,14 @@ struct Located {
 // without opening it.
 Located locate(const FolderAccess& folder, std::string_view name);
 
+// What the folder's rule and the file's kind say against reading a file
+// found there: EISDIR for a folder (it opens, but holds no file to read),
+// EACCES where the owner may not read it; 0 when nothing does.
+int read_refusal(const FolderAccess& folder, const Located& located);
+
+// The name by which the process reaches the very file `fd` stands for.
+std::string fd_path(int fd);
+
 // Opens the very file that `located.file` stands for with `flags`
 // (O_CLOEXEC is added), wherever its name leads by now.  -1 with errno on
 // failure.

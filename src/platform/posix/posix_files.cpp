@@ -41,10 +41,8 @@ OpenResult PosixFileSystem::open_read(std::string_view name) {
   if (found.error != 0) {
     return {-1, failure_code_for(found.error, FileOperation::kOpen)};
   }
-  // A directory opens for reading, but is no file to read.
-  if (S_ISDIR(found.st.st_mode) ||
-      (folder_.trust() == Trust::kNoLinks && !folder_.owner_may(found.st, 4))) {
-    return {-1, code::kAccessDenied};
+  if (const int error = read_refusal(folder_, found); error != 0) {
+    return {-1, failure_code_for(error, FileOperation::kOpen)};
   }
   const int fd = reopen(found, O_RDONLY | kOpenFlags);
   if (fd < 0) {

@@ -26,17 +26,11 @@ constexpr int kReadFlags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 // Where such a name leads depends on the process that follows it.
 constexpr std::string_view kByProcess = "a link into /proc or /sys, or through one of their links";
 
-std::string proc_path(int fd) {
-  std::array<char, 32> path{};
-  (void)std::snprintf(path.data(), path.size(), "/proc/self/fd/%d", fd);
-  return path.data();
-}
-
 // The error the system's check of `mode` (R_OK, W_OK) on the very file
 // `fd` stands for gives, or 0: as an open checks it, but for the things
 // only an open looks at (see below).
 int access_error(int fd, int mode) {
-  return ::faccessat(AT_FDCWD, proc_path(fd).c_str(), mode, AT_EACCESS) == 0 ? 0 : errno;
+  return ::faccessat(AT_FDCWD, fd_path(fd).c_str(), mode, AT_EACCESS) == 0 ? 0 : errno;
 }
 
 // Whether a comma-separated list of mount options holds `option`.
@@ -220,16 +214,13 @@ OpenPrediction PosixFolder::open_read(std::string_view name) {
   if (found.error != 0) {
     return failed(found.error);
   }
+  if (const int error = read_refusal(access_, found); error != 0) {
+    return failed(error);
+  }
   outcome.id = id_of(found.st);
   outcome.kind = kind_of(found.st.st_mode);
-  if (outcome.kind == FileKind::kDirectory) {
-    return failed(EISDIR);  // cnfconv opens a folder and finds no file to read
-  }
-  if (access_.trust() == Trust::kNoLinks && !access_.owner_may(found.st, 4)) {
-    return failed(EACCES);
-  }
   const int fd = found.file.get();
-  if (outcome.kind != FileKind::kRegular || found.through_proc || in_proc(fd)) {
+  if (outcome.kind != FileKind::kRegular || in_proc(fd)) {
     if (const int error = access_error(fd, R_OK); error != 0) {
       return failed(error);
     }
