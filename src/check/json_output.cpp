@@ -52,8 +52,7 @@ std::string optional_glyphs(const std::optional<std::string>& bytes) {
   if (!bytes) {
     return std::string(kNull);
   }
-  return json_string(glyphs(
-      std::span(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()), false));
+  return json_string(glyphs(*bytes, false));
 }
 
 std::string cnf_object(const OldFile& cnf) {
@@ -93,13 +92,10 @@ std::string table_object(const NameFacts& xlt, const TableFacts& table) {
   };
   std::string invalid(kNull);
   if (table.invalid) {
-    const std::span<const std::uint8_t> token(
-        reinterpret_cast<const std::uint8_t*>(table.invalid_token.data()),
-        table.invalid_token.size());
     invalid = Object()
                   .number("line", table.invalid->line)
                   .number("column", table.invalid->column)
-                  .text("token", glyphs(token, false))
+                  .text("token", glyphs(table.invalid_token, false))
                   .done();
   }
   std::string mark(kNull);

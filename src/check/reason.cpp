@@ -1,8 +1,6 @@
 #include "check/reason.h"
 
-#include <span>
-
-#include "check/screen.h"
+#include "check/text_output.h"
 #include "conversion/dialogue.h"
 #include "output/cat.h"
 #include "output/quote.h"
@@ -17,11 +15,7 @@ std::string failure_reason(const FolderReport& report, char key) {
   const std::string_view name = text::kTableFileName;
   const TableFacts& table = report.table;
   if (table.invalid) {
-    const std::span token(reinterpret_cast<const std::uint8_t*>(table.invalid_token.data()),
-                          table.invalid_token.size());
-    return cat(name, ":", std::to_string(table.invalid->line), ":",
-               std::to_string(table.invalid->column), ": '", glyphs(token, true),
-               "' is not a number");
+    return invalid_entry_text(name, table);
   }
   if (table.read_failure != code::kNone) {
     return cat(name, ": a read error (code ", std::to_string(table.read_failure), ")");

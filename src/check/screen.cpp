@@ -74,4 +74,8 @@ std::string glyphs(std::span<const std::uint8_t> bytes, bool escaped) {
   return out;
 }
 
+std::string glyphs(std::string_view bytes, bool escaped) {
+  return glyphs({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}, escaped);
+}
+
 }  // namespace cnfconv::check

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace cnfconv::check {
@@ -35,5 +36,7 @@ class Screen {
 // showing; they are kept as themselves, or written as \a, \b, \n and \r
 // when `escaped`, which also puts a backslash before \ and ".
 std::string glyphs(std::span<const std::uint8_t> bytes, bool escaped);
+// The same for bytes held as a string.
+std::string glyphs(std::string_view bytes, bool escaped);
 
 }  // namespace cnfconv::check

@@ -1,6 +1,5 @@
 #include "check/text_output.h"
 
-#include <span>
 #include <string_view>
 
 #include "check/screen.h"
@@ -15,16 +14,8 @@ namespace {
 // A text the run showed, as glyphs: nothing in it acts on a terminal.
 std::string quoted(std::string_view text) { return cat("'", text, "'"); }
 
-std::string bytes_text(std::uint64_t n) {
-  return cat(std::to_string(n), n == 1 ? " byte" : " bytes");
-}
-
 std::string place_text(const TextPlace& place) {
   return cat(std::to_string(place.line), ":", std::to_string(place.column));
-}
-
-std::span<const std::uint8_t> bytes_of(const std::string& text) {
-  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
 // What a name leads to; for a regular file, its size.
@@ -47,7 +38,7 @@ std::string kind_text(const NameFacts& facts, bool utf8) {
     case FileKind::kRegular:
       break;
   }
-  return bytes_text(facts.size);
+  return counted(facts.size, "byte", "bytes");
 }
 
 std::string through_link(const NameFacts& facts, bool utf8) {
@@ -112,7 +103,7 @@ std::string cnf_lines(const std::string& path, const OldFile& cnf, bool utf8) {
   for (std::size_t i = 0; i < cnf.version.size(); ++i) {
     if (cnf.version[i]) {
       out += cat(path, ": key ", std::string(1, kConversionChoices[i].key), " reads the version \"",
-                 glyphs(bytes_of(*cnf.version[i]), true), "\"\n");
+                 glyphs(*cnf.version[i], true), "\"\n");
     }
   }
   return out;
@@ -122,7 +113,7 @@ std::string entries_text(const TableFacts& table) {
   if (table.entries == 0) {
     return "no entries";
   }
-  std::string out = cat(std::to_string(table.entries), table.entries == 1 ? " entry" : " entries");
+  std::string out = counted(table.entries, "entry", "entries");
   if (table.first_entry && table.last_entry) {
     out += table.entries == 1 ? cat(", from line ", std::to_string(table.first_entry->line))
                               : cat(", from lines ", std::to_string(table.first_entry->line),
@@ -141,17 +132,17 @@ std::string table_lines(const std::string& path, const NameFacts& xlt, const Tab
     return cat(path, ": missing; only ", keys_text(keys), " reads it\n");
   }
   if (xlt.kind == FileKind::kRegular && table.open_failure != code::kNone) {
-    return cat(path, ": ", bytes_text(xlt.size), through_link(xlt, utf8),
+    return cat(path, ": ", counted(xlt.size, "byte", "bytes"), through_link(xlt, utf8),
                ": cnfconv cannot open it (code ", std::to_string(table.open_failure), ")\n");
   }
   if (xlt.kind != FileKind::kRegular || !table.read) {
     return cat(path, ": ", kind_text(xlt, utf8), through_link(xlt, utf8), "\n");
   }
-  std::string out = cat(path, ": ", bytes_text(xlt.size), through_link(xlt, utf8), ": ");
+  std::string out =
+      cat(path, ": ", counted(xlt.size, "byte", "bytes"), through_link(xlt, utf8), ": ");
   if (table.invalid) {
     out += cat(entries_text(table), ", then one that is not a number\n");
-    return out + cat(path, ":", place_text(*table.invalid), ": '",
-                     glyphs(bytes_of(table.invalid_token), true), "' is not a number\n");
+    return out + cat(invalid_entry_text(path, table), "\n");
   }
   if (table.read_failure != code::kNone) {
     return out + cat("a read error (code ", std::to_string(table.read_failure), ") after ",
@@ -165,7 +156,7 @@ std::string table_lines(const std::string& path, const NameFacts& xlt, const Tab
   out += "\n";
   if (table.mark && table.behind_mark > 0) {
     out += cat(path, ":", place_text(*table.mark), ": the end-of-file mark: the ",
-               bytes_text(table.behind_mark), " behind it are ignored\n");
+               counted(table.behind_mark, "byte", "bytes"), " behind it are ignored\n");
   }
   if (table.unread_from_line) {
     out += cat(path, ":", std::to_string(*table.unread_from_line),
@@ -183,8 +174,8 @@ std::string new_file_line(const std::string& path, const NewFile& file, bool utf
       return cat(path, ": a symbolic link to the missing ", quote_name(file.facts.link, utf8, true),
                  ": the run creates ", quote_name(file.create.target, utf8, true), "\n");
     case CreatePrediction::Way::kReplaces:
-      return cat(path, ": ", bytes_text(file.facts.size), through_link(file.facts, utf8),
-                 ": the run empties and replaces it\n");
+      return cat(path, ": ", counted(file.facts.size, "byte", "bytes"),
+                 through_link(file.facts, utf8), ": the run empties and replaces it\n");
     case CreatePrediction::Way::kRefused:
       return cat(path, ": ", file.create.reason, through_link(file.facts, utf8),
                  ": the create fails with code ", std::to_string(file.create.failure), "\n");
@@ -219,6 +210,11 @@ std::string ending(const KeyOutcome& key) {
 }
 
 }  // namespace
+
+std::string invalid_entry_text(std::string_view path, const TableFacts& table) {
+  return cat(path, ":", place_text(*table.invalid), ": '", glyphs(table.invalid_token, true),
+             "' is not a number");
+}
 
 std::string verdict(const FolderReport& report) {
   if (!report.problem.empty()) {

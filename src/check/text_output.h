@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "check/folder_check.h"
 
@@ -14,6 +15,10 @@ namespace cnfconv::check {
 // folder (and the folder's own) are quoted where they hold anything but
 // plain characters (quote.h); `utf8` says the terminal shows UTF-8.
 std::string text_report(const FolderReport& report, bool folder_named, bool utf8);
+
+// The table's invalid entry as that line tells it, behind the table's
+// path, without the line end; the table has one.
+std::string invalid_entry_text(std::string_view path, const TableFacts& table);
 
 // What the report comes to, in a few words: "converts with key 1", "already
 // release 3.1a: nothing to convert", "does not convert: ...", "may not

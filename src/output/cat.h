@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -12,6 +13,11 @@ std::string cat(const Parts&... parts) {
   std::string out;
   (out.append(std::string_view(parts)), ...);
   return out;
+}
+
+// The count with its noun: "1 byte", "2 bytes".
+inline std::string counted(std::uint64_t n, std::string_view one, std::string_view more) {
+  return cat(std::to_string(n), " ", n == 1 ? one : more);
 }
 
 }  // namespace cnfconv

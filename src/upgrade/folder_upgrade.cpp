@@ -39,10 +39,6 @@ const ConversionChoice* choice_by_size(std::uint64_t size) {
   return row == kConversionChoices.end() ? nullptr : row;
 }
 
-std::string bytes_text(std::uint64_t n) {
-  return cat(std::to_string(n), n == 1 ? " byte" : " bytes");
-}
-
 // What a name that is no regular file leads to, in a few words.
 std::string kind_words(const NameFacts& facts) {
   switch (facts.kind) {
@@ -61,11 +57,12 @@ std::string kind_words(const NameFacts& facts) {
     case FileKind::kRegular:
       break;
   }
-  return bytes_text(facts.size);
+  return counted(facts.size, "byte", "bytes");
 }
 
 std::string size_reason(std::string_view name, std::uint64_t size) {
-  return cat(name, " is ", bytes_text(size), ": neither release 2.x (1368) nor 3.x (2048)");
+  return cat(name, " is ", counted(size, "byte", "bytes"),
+             ": neither release 2.x (1368) nor 3.x (2048)");
 }
 
 // The whole file, read as cnfcheck reads it; nothing when it cannot be,
@@ -357,7 +354,8 @@ FolderOutcome FolderJob::undo() {
     return skipped(std::move(why));
   }
   if (cnf.size != kNewRecordSize) {
-    return skipped(cat(text::kOldFileName, " is no release 3.1a record: ", bytes_text(cnf.size)));
+    return skipped(cat(text::kOldFileName,
+                       " is no release 3.1a record: ", counted(cnf.size, "byte", "bytes")));
   }
   RunFiles files(folder_, kBackupName, "");
   if (!run(files, choice->key)) {

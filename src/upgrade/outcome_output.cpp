@@ -118,8 +118,8 @@ void Tally::add(Action action) {
 
 std::string summary_line(const Tally& tally, const Task& task) {
   const std::size_t n = tally.total();
-  std::string out = cat(std::to_string(n), n == 1 ? " folder" : " folders",
-                        task.dry_run ? " (dry run: nothing changed)" : "", ": ");
+  std::string out =
+      cat(counted(n, "folder", "folders"), task.dry_run ? " (dry run: nothing changed)" : "", ": ");
   const bool dry = task.dry_run;
   if (task.undo) {
     out += cat(std::to_string(tally.undone), dry ? " would be undone, " : " undone, ");
