@@ -18,7 +18,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -46,11 +45,6 @@ const std::string kSecret = [] {
 }();
 constexpr std::string_view kMarker = "ROOT-ONLY";
 const std::string kSecretVariable = "CNFTEST_SECRET_VALUE=hunter2-only-root-knows";
-
-std::string file_bytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
 
 // Runs `what` in a child process as the user of no privilege; true when it
 // ended well.

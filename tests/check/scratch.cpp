@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 
 namespace cnfconv::check::testing {
 namespace {
@@ -44,6 +45,11 @@ Scratch::~Scratch() {
   std::error_code ignored;
   writable_again(path_);
   fs::remove_all(path_, ignored);
+}
+
+std::string file_bytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
 }
 
 void Layout::write(const std::string& name, const std::string& bytes) const {

@@ -49,6 +49,9 @@ class Layout {
   std::filesystem::path folder_;
 };
 
+// The bytes of a file; empty where there is none to read.
+std::string file_bytes(const std::filesystem::path& path);
+
 // An old record of `size` bytes: release 2.x text "2.3" at the end of a
 // 1368-byte record, release 3.x text "3.1" at the end of a 2048-byte one,
 // where the file reaches that far.

@@ -13,7 +13,6 @@
 #include <csignal>
 #include <fstream>
 #include <iostream>
-#include <iterator>
 #include <random>
 #include <string>
 #include <thread>
@@ -36,22 +35,17 @@ const fs::path kSamples = CNFCONV_SAMPLES_DIR;
 constexpr int kKills = 1000;
 constexpr std::size_t kFolders = 12;
 
-std::string bytes_of(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
 struct Release {
   std::string old;
   std::string table;  // empty: none
   std::string converted;
 };
 
-const Release kRelease23{bytes_of(kSamples / "2.3/BRAXEL.CNF"),
-                         bytes_of(kSamples / "2.3/BRAXEL.XLT"),
-                         bytes_of(kSamples / "2.3/expected-NEW.CNF")};
-const Release kRelease31{bytes_of(kSamples / "3.1/BRAXEL.CNF"), "",
-                         bytes_of(kSamples / "3.1/expected-NEW.CNF")};
+const Release kRelease23{file_bytes(kSamples / "2.3/BRAXEL.CNF"),
+                         file_bytes(kSamples / "2.3/BRAXEL.XLT"),
+                         file_bytes(kSamples / "2.3/expected-NEW.CNF")};
+const Release kRelease31{file_bytes(kSamples / "3.1/BRAXEL.CNF"), "",
+                         file_bytes(kSamples / "3.1/expected-NEW.CNF")};
 
 const Release& release_of(std::size_t folder) { return folder % 2 == 0 ? kRelease23 : kRelease31; }
 
@@ -86,10 +80,10 @@ class Folders {
     }
     for (std::size_t i = 0; i < kFolders; ++i) {
       const Release& r = release_of(i);
-      const std::string cnf = bytes_of(paths_[i] / "BRAXEL.CNF");
+      const std::string cnf = file_bytes(paths_[i] / "BRAXEL.CNF");
       EXPECT_TRUE(cnf == r.old || cnf == r.converted) << paths_[i] << ": " << cnf.size();
       if (cnf == r.converted) {
-        EXPECT_EQ(bytes_of(paths_[i] / "BRAXEL.OLD"), r.old) << paths_[i];
+        EXPECT_EQ(file_bytes(paths_[i] / "BRAXEL.OLD"), r.old) << paths_[i];
       } else {
         all = false;
       }
@@ -205,7 +199,7 @@ TEST(Crash, TwoRunsAtOnceAndCnfconvBeside) {
     EXPECT_TRUE(folders.check());
     // cnfconv read the old record or the new one, whole: its NEW.CNF is
     // a record of its own, which cnfupgrade never touched.
-    EXPECT_EQ(bytes_of(beside / "NEW.CNF").size(), 3072U);
+    EXPECT_EQ(file_bytes(beside / "NEW.CNF").size(), 3072U);
     std::size_t upgraded = 0;
     for (const std::string* out : {&one.out, &two.out}) {
       for (std::size_t at = out->find("\"upgraded\""); at != std::string::npos;

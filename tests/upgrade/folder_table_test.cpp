@@ -11,7 +11,6 @@
 
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -31,26 +30,21 @@ const std::string kUpgrade = CNFUPGRADE_PROGRAM;
 const fs::path kSamples = CNFCONV_SAMPLES_DIR;
 constexpr uid_t kNobody = 65534;
 
-std::string bytes_of(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
 // Every file of the folder and its bytes.
 std::map<std::string, std::string> files_of(const fs::path& folder) {
   std::map<std::string, std::string> files;
   for (const auto& entry : fs::directory_iterator(folder)) {
     files[entry.path().filename().string()] =
-        entry.is_regular_file() ? bytes_of(entry.path()) : "<not a file>";
+        entry.is_regular_file() ? file_bytes(entry.path()) : "<not a file>";
   }
   return files;
 }
 
-const std::string kOld23 = bytes_of(kSamples / "2.3/BRAXEL.CNF");
-const std::string kTable23 = bytes_of(kSamples / "2.3/BRAXEL.XLT");
-const std::string kNew23 = bytes_of(kSamples / "2.3/expected-NEW.CNF");
-const std::string kOld31 = bytes_of(kSamples / "3.1/BRAXEL.CNF");
-const std::string kNew31 = bytes_of(kSamples / "3.1/expected-NEW.CNF");
+const std::string kOld23 = file_bytes(kSamples / "2.3/BRAXEL.CNF");
+const std::string kTable23 = file_bytes(kSamples / "2.3/BRAXEL.XLT");
+const std::string kNew23 = file_bytes(kSamples / "2.3/expected-NEW.CNF");
+const std::string kOld31 = file_bytes(kSamples / "3.1/BRAXEL.CNF");
+const std::string kNew31 = file_bytes(kSamples / "3.1/expected-NEW.CNF");
 
 std::string broken_table() {
   std::istringstream lines(kTable23);
@@ -330,8 +324,8 @@ TEST(FolderStates, FatWithoutHardLinksKeepsACopy) {
   std::ofstream(folder / "BRAXEL.CNF", std::ios::binary) << kOld31;
   const Ran first = run_program({kUpgrade, folder.string()}, {});
   EXPECT_EQ(first.status, 0) << first.out << first.err;
-  EXPECT_EQ(bytes_of(folder / "BRAXEL.CNF"), kNew31);
-  EXPECT_EQ(bytes_of(folder / "BRAXEL.OLD"), kOld31);
+  EXPECT_EQ(file_bytes(folder / "BRAXEL.CNF"), kNew31);
+  EXPECT_EQ(file_bytes(folder / "BRAXEL.OLD"), kOld31);
   EXPECT_FALSE(fs::exists(folder / "BRAXEL.$$$"));
   const Ran second = run_program({kUpgrade, folder.string()}, {});
   EXPECT_NE(second.out.find("already release 3.1a"), std::string::npos) << second.out;

@@ -15,7 +15,6 @@
 #include <csignal>
 #include <fstream>
 #include <iostream>
-#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -35,11 +34,6 @@ constexpr uid_t kNobody = 65534;
 constexpr std::string_view kMarker = "ROOT-ONLY";
 constexpr int kSites = 6;
 constexpr int kRuns = 150;
-
-std::string bytes_of(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
 
 // A text only root may read, `size` bytes long: a record of release 3.x
 // when it is 2048 bytes, which cnfupgrade would convert if it could.
@@ -84,9 +78,9 @@ std::vector<std::string> marked_files(const fs::path& folder) {
 // whenever one was upgraded, and swaps names for links to root's files.
 // The samples are read first: the user may not reach the tree they lie in.
 [[noreturn]] void swap_loop(const fs::path& home, const fs::path& root_only) {
-  const std::string old23 = bytes_of(kSamples / "2.3/BRAXEL.CNF");
-  const std::string table23 = bytes_of(kSamples / "2.3/BRAXEL.XLT");
-  const std::string old31 = bytes_of(kSamples / "3.1/BRAXEL.CNF");
+  const std::string old23 = file_bytes(kSamples / "2.3/BRAXEL.CNF");
+  const std::string table23 = file_bytes(kSamples / "2.3/BRAXEL.XLT");
+  const std::string old31 = file_bytes(kSamples / "3.1/BRAXEL.CNF");
   if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) {
     ::_exit(126);
   }
@@ -189,7 +183,7 @@ TEST(HostileUpgrade, RootRunsRecursiveWhileTheUserSwapsForLinks) {
   EXPECT_EQ(snapshot(root_only), root_before);
   EXPECT_EQ(outputs.find(kMarker), std::string::npos) << outputs.substr(0, 2000);
   EXPECT_EQ(marked_files(home), std::vector<std::string>{(linked / "BRAXEL.CNF").string()});
-  EXPECT_EQ(bytes_of(linked / "BRAXEL.CNF"), secret(2048));
+  EXPECT_EQ(file_bytes(linked / "BRAXEL.CNF"), secret(2048));
   EXPECT_FALSE(fs::exists(linked / "BRAXEL.OLD"));
   // The user's own folders were upgraded all the same, many times over.
   EXPECT_GT(upgraded, kRuns);
