@@ -4,11 +4,21 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <string>
 
 #include "platform/windows/write_all.h"
 
 namespace cnfconv::platform {
 namespace {
+
+// The characters of text in the code page.
+std::wstring widen(UINT code_page, std::string_view text) {
+  const int size = static_cast<int>(text.size());
+  const int wide = ::MultiByteToWideChar(code_page, 0, text.data(), size, nullptr, 0);
+  std::wstring chars(static_cast<std::size_t>(wide), L'\0');
+  (void)::MultiByteToWideChar(code_page, 0, text.data(), size, chars.data(), wide);
+  return chars;
+}
 
 bool write_to(std::FILE* stream, std::string_view text) {
   // A console shows text in its own code page; the characters go to it as
@@ -16,13 +26,11 @@ bool write_to(std::FILE* stream, std::string_view text) {
   const HANDLE handle = ::GetStdHandle(stream == stdout ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
   DWORD mode = 0;
   if (!text.empty() && ::GetConsoleMode(handle, &mode) != 0) {
-    const int size = static_cast<int>(text.size());
-    const int wide = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), size, nullptr, 0);
-    std::wstring chars(static_cast<std::size_t>(wide), L'\0');
-    (void)::MultiByteToWideChar(CP_UTF8, 0, text.data(), size, chars.data(), wide);
+    const std::wstring chars = widen(CP_UTF8, text);
     DWORD written = 0;
     (void)std::fflush(stream);
-    return ::WriteConsoleW(handle, chars.data(), static_cast<DWORD>(wide), &written, nullptr) != 0;
+    return ::WriteConsoleW(handle, chars.data(), static_cast<DWORD>(chars.size()), &written,
+                           nullptr) != 0;
   }
   errno = 0;
   const bool all = std::fwrite(text.data(), 1, text.size(), stream) == text.size();
@@ -42,10 +50,8 @@ void write_report(std::string_view line) {
 bool shows_utf8() { return true; }
 
 std::string display_name(const std::string& name) {
-  const int size = static_cast<int>(name.size());
-  const int wide = ::MultiByteToWideChar(CP_ACP, 0, name.data(), size, nullptr, 0);
-  std::wstring chars(static_cast<std::size_t>(wide), L'\0');
-  (void)::MultiByteToWideChar(CP_ACP, 0, name.data(), size, chars.data(), wide);
+  const std::wstring chars = widen(CP_ACP, name);
+  const int wide = static_cast<int>(chars.size());
   const int bytes =
       ::WideCharToMultiByte(CP_UTF8, 0, chars.data(), wide, nullptr, 0, nullptr, nullptr);
   std::string utf8(static_cast<std::size_t>(bytes), '\0');
