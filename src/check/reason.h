@@ -2,15 +2,15 @@
 
 #include <string>
 
-#include "check/folder_check.h"
+#include "check/table_facts.h"
 
 namespace cnfconv::check {
 
 // What cnfcheck can tell, in one phrase, of why the run with `key` does
-// not complete in the folder: the table's wrong entry as compilers tell an
-// error ("BRAXEL.XLT:133:1: '13O' is not a number"), a table that is
-// missing or cannot be read.  Empty when it can tell nothing more than
-// the run's own ending.
-std::string failure_reason(const FolderReport& report, char key);
+// not complete in a folder whose BRAXEL.XLT is `xlt` and reads as `table`:
+// the table's wrong entry as compilers tell an error ("BRAXEL.XLT:133:1:
+// '13O' is not a number"), a table that is missing or cannot be read.
+// Empty when it can tell nothing more than the run's own ending.
+std::string failure_reason(const NameFacts& xlt, const TableFacts& table, char key);
 
 }  // namespace cnfconv::check

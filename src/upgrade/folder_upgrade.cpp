@@ -19,9 +19,9 @@
 #include <span>
 #include <vector>
 
-#include "check/folder_check.h"
 #include "check/reason.h"
 #include "check/recording_console.h"
+#include "check/table_facts.h"
 #include "conversion/conversion_choice.h"
 #include "conversion/dialogue.h"
 #include "conversion/records.h"
@@ -286,10 +286,11 @@ FolderOutcome FolderJob::upgrade() {
   // told so with nothing made in it, so that a second run leaves it as
   // the first did, down to its times.
   if (RunFiles in_memory(folder_, text::kOldFileName, ""); !run(in_memory, choice->key)) {
+    // The run in memory made nothing: only the table can tell more.
     if (outcome_.action == Action::kFailed) {
-      const std::string told = check::failure_reason(check::check_folder(folder_), choice->key);
       outcome_.reason =
-          cat(told, !told.empty() && !outcome_.reason.empty() ? "; " : "", outcome_.reason);
+          check::failure_reason(folder_.facts(text::kTableFileName),
+                                check::table_facts(folder_, text::kTableFileName), choice->key);
     }
     return outcome_;
   }
