@@ -121,16 +121,7 @@ class Progress {
     drawn_ = now;
     const std::string count =
         total_ ? cat(std::to_string(done), " of ", std::to_string(*total_)) : std::to_string(done);
-    std::string line = cat(count, " folders: ");
-    const std::string_view would = task.dry_run ? " would be" : "";
-    if (task.undo) {
-      line += cat(std::to_string(tally.undone), would, " undone, ");
-    } else {
-      line += cat(std::to_string(tally.upgraded), would, " upgraded, ",
-                  std::to_string(tally.already), " already, ");
-    }
-    line += cat(std::to_string(tally.skipped), " skipped, ", std::to_string(tally.failed),
-                task.dry_run ? " would fail" : " failed");
+    std::string line = cat(count, " folders: ", tally_text(tally, task));
     const std::size_t width = line.size();
     line.append(shown_width_ > width ? shown_width_ - width : 0, ' ');
     cnfconv::platform::write_error(cat("\r", line));

@@ -116,19 +116,22 @@ void Tally::add(Action action) {
   }
 }
 
-std::string summary_line(const Tally& tally, const Task& task) {
-  const std::size_t n = tally.total();
-  std::string out =
-      cat(counted(n, "folder", "folders"), task.dry_run ? " (dry run: nothing changed)" : "", ": ");
+std::string tally_text(const Tally& tally, const Task& task) {
   const bool dry = task.dry_run;
+  std::string out;
   if (task.undo) {
-    out += cat(std::to_string(tally.undone), dry ? " would be undone, " : " undone, ");
+    out = cat(std::to_string(tally.undone), dry ? " would be undone, " : " undone, ");
   } else {
-    out += cat(std::to_string(tally.upgraded), dry ? " would be upgraded, " : " upgraded, ",
-               std::to_string(tally.already), " already, ");
+    out = cat(std::to_string(tally.upgraded), dry ? " would be upgraded, " : " upgraded, ",
+              std::to_string(tally.already), " already, ");
   }
   return out + cat(std::to_string(tally.skipped), " skipped, ", std::to_string(tally.failed),
                    dry ? " would fail" : " failed");
+}
+
+std::string summary_line(const Tally& tally, const Task& task) {
+  return cat(counted(tally.total(), "folder", "folders"),
+             task.dry_run ? " (dry run: nothing changed)" : "", ": ", tally_text(tally, task));
 }
 
 }  // namespace cnfconv::upgrade

@@ -31,6 +31,9 @@ struct Tally {
   void add(Action action);
 };
 
+// "1 upgraded, 1 already, 1 skipped, 0 failed", as far as the tally goes.
+std::string tally_text(const Tally& tally, const Task& task);
+
 // "3 folders: 1 upgraded, 1 already, 1 skipped, 0 failed".
 std::string summary_line(const Tally& tally, const Task& task);
 
