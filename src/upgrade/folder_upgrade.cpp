@@ -312,22 +312,21 @@ FolderOutcome FolderJob::upgrade() {
   if (!kept) {
     bool exists = false;
     if (std::string problem = keep_old(cnf, exists, backup); !problem.empty()) {
+      outcome_ = exists ? skipped(cat(kBackupName, " exists")) : failed(std::move(problem));
       remove_made(files, kNewRecordName);
-      return exists ? skipped(cat(kBackupName, " exists")) : failed(std::move(problem));
+      return outcome_;
     }
   }
   if (const Change renamed = folder_.rename(kNewRecordName, text::kOldFileName, true);
       !renamed.done()) {
-    std::string problem = cat(text::kOldFileName, " cannot be replaced: ", renamed.problem);
+    outcome_ = failed(cat(text::kOldFileName, " cannot be replaced: ", renamed.problem));
     remove_made(files, kNewRecordName);
     if (!kept) {
       // The second name made above goes too: the folder is as it was.
       if (const Change removed = folder_.remove(kBackupName, backup); !removed.done()) {
-        problem += cat("; ", kBackupName, " stays");
+        outcome_.reason += cat("; ", kBackupName, " stays");
       }
     }
-    outcome_.reason = std::move(problem);
-    outcome_.action = Action::kFailed;
     return outcome_;
   }
   outcome_.backup = true;

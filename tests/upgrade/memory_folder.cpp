@@ -33,7 +33,7 @@ bool MemoryFolder::same_file(const std::string& a, const std::string& b) const {
 }
 
 bool MemoryFolder::allowed(Call call) {
-  const bool fails = fail_at_ && *fail_at_ == calls_.size();
+  const bool fails = fail_at_.contains(calls_.size());
   calls_.push_back(call);
   return !fails;
 }

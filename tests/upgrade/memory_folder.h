@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -43,8 +44,9 @@ class MemoryFolder final : public Folder {
   [[nodiscard]] std::map<std::string, Bytes> contents() const;
   [[nodiscard]] bool same_file(const std::string& a, const std::string& b) const;
 
-  // The change call `n` (from 0) fails, as the system fails it.
-  void fail_call(std::size_t n) { fail_at_ = n; }
+  // The change calls `n` (from 0) fail, as the system fails them.
+  void fail_calls(std::set<std::size_t> n) { fail_at_ = std::move(n); }
+  void fail_call(std::size_t n) { fail_calls({n}); }
   [[nodiscard]] const std::vector<Call>& calls() const { return calls_; }
   // Called after every change that was made.
   std::function<void(const MemoryFolder&)> after_change;
@@ -91,7 +93,7 @@ class MemoryFolder final : public Folder {
   std::map<std::string, std::shared_ptr<File>, std::less<>> names_;
   std::vector<std::optional<Open>> open_;
   std::vector<Call> calls_;
-  std::optional<std::size_t> fail_at_;
+  std::set<std::size_t> fail_at_;
   std::uint64_t next_index_ = 1;
   std::string problem_;
 };

@@ -124,6 +124,42 @@ TEST_P(ReplaceFaults, EachCallFailingInTurn) {
   }
 }
 
+// A step that fails, and then a removal that would put the folder back:
+// the removal's failure is told too, and the next run tidies up.
+TEST_P(ReplaceFaults, ARemovalThatFailsAfterAFailedStepIsTold) {
+  const Sample& s = *GetParam().sample;
+  MemoryFolder clean(GetParam().hard_links);
+  lay_out(clean, s);
+  ASSERT_EQ(upgrade_folder(clean, {}).action, Action::kUpgraded);
+  std::size_t pairs = 0;
+  for (std::size_t n = 0; n < clean.calls().size(); ++n) {
+    MemoryFolder probe(GetParam().hard_links);
+    lay_out(probe, s);
+    probe.fail_call(n);
+    (void)upgrade_folder(probe, {});
+    for (std::size_t r = n + 1; r < probe.calls().size(); ++r) {
+      if (probe.calls()[r] != MemoryFolder::Call::kRemove) {
+        continue;
+      }
+      SCOPED_TRACE("calls " + std::to_string(n) + " and " + std::to_string(r) + " fail");
+      ++pairs;
+      MemoryFolder folder(GetParam().hard_links);
+      lay_out(folder, s);
+      folder.fail_calls({n, r});
+      folder.after_change = [&s](const MemoryFolder& f) { expect_invariant(f.contents(), s); };
+      const FolderOutcome outcome = upgrade_folder(folder, {});
+      EXPECT_EQ(outcome.action, Action::kFailed);
+      EXPECT_TRUE(outcome.reason.find("cannot be removed") != std::string::npos ||
+                  outcome.reason.find("stays") != std::string::npos)
+          << outcome.reason;
+      folder.fail_calls({});
+      EXPECT_TRUE(upgrade_folder(folder, {}).action == Action::kUpgraded);
+      EXPECT_EQ(folder.contents(), after(s));
+    }
+  }
+  EXPECT_GE(pairs, 3U);
+}
+
 // A process killed right after any change leaves the folder as it then
 // stands, each name a file of its own (as a copy of the folder would have
 // it); the next run goes on from there.
