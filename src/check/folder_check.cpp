@@ -12,13 +12,6 @@
 namespace cnfconv::check {
 namespace {
 
-std::string without_line_end(std::string line) {
-  while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) {
-    line.pop_back();
-  }
-  return line;
-}
-
 KeyOutcome run_key(Folder& folder, char key) {
   KeyOutcome outcome;
   PredictingFiles files(folder);

@@ -34,6 +34,14 @@ class RecordingConsole final : public Console {
   Screen screen_;
 };
 
+// The report line as a phrase: without the CR LF the run ends it with.
+inline std::string without_line_end(std::string line) {
+  while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) {
+    line.pop_back();
+  }
+  return line;
+}
+
 // Standard output, kept.
 class RecordedReport final : public ReportSink {
  public:

@@ -185,11 +185,7 @@ bool FolderJob::run(RunFiles& files, char key) {
                           ": what the run would read depends on it");
     return false;
   }
-  outcome_.report = report.line();
-  while (!outcome_.report.empty() &&
-         (outcome_.report.back() == '\r' || outcome_.report.back() == '\n')) {
-    outcome_.report.pop_back();
-  }
+  outcome_.report = check::without_line_end(report.line());
   if (*outcome_.status != status::kDone || !outcome_.report.empty()) {
     outcome_.action = Action::kFailed;
     outcome_.reason = files.problem();

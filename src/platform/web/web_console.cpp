@@ -1,5 +1,7 @@
 #include "platform/web/web_console.h"
 
+#include "check/recording_console.h"
+
 namespace cnfconv::platform {
 namespace {
 
@@ -79,12 +81,6 @@ void ScreenReport::report(std::string_view line) {
   console_.write_output(line);
 }
 
-std::string ScreenReport::line() const {
-  std::string line = text_;
-  while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) {
-    line.pop_back();
-  }
-  return line;
-}
+std::string ScreenReport::line() const { return check::without_line_end(text_); }
 
 }  // namespace cnfconv::platform
