@@ -9,6 +9,12 @@ Change refused() { return {Change::Failure::kFailed, std::string(kNotHere), code
 
 }  // namespace
 
+CreatePrediction refused_as_other_name(std::string_view file) {
+  std::string reason = "another name of ";
+  reason += file;
+  return {CreatePrediction::Way::kRefused, code::kAccessDenied, std::move(reason), {}};
+}
+
 Change Folder::lock() { return refused(); }
 
 MadeFile Folder::make_file(std::string_view /*name*/, std::string_view /*like*/) {

@@ -65,6 +65,10 @@ struct CreatePrediction {
   std::string target;  // for kCreatesThroughLink: the file the link names
 };
 
+// The create refused: the name is another name of `file`, which the run
+// reads.
+CreatePrediction refused_as_other_name(std::string_view file);
+
 // What a new file must not be another name of (see DistinctFrom).
 struct DistinctFiles {
   const FileId* open_file = nullptr;  // the old file, when it is open

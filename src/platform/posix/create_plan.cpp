@@ -85,13 +85,11 @@ CreatePlan plan_create(const FolderAccess& folder, std::string_view name,
       plan.prediction = refused_as(code::kAccessDenied, "not writable for the folder's owner");
     } else if (const FileId id = id_of(found.st);
                distinct.open_file != nullptr && *distinct.open_file == id) {
-      plan.prediction =
-          refused_as(code::kAccessDenied, "another name of " + std::string(distinct.open_name));
+      plan.prediction = refused_as_other_name(distinct.open_name);
     } else if (const Located other =
                    distinct.name.empty() ? Located{} : locate(folder, distinct.name);
                other.file.ok() && id_of(other.st) == id) {
-      plan.prediction =
-          refused_as(code::kAccessDenied, "another name of " + std::string(distinct.name));
+      plan.prediction = refused_as_other_name(distinct.name);
     } else {
       plan.prediction.way = Way::kReplaces;
       plan.existing = std::move(found);

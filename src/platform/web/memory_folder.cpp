@@ -99,16 +99,10 @@ CreatePrediction MemoryFolder::predict_create(std::string_view name,
                                               const DistinctFiles& distinct) {
   const std::size_t at = chosen(name);
   if (distinct.open_file != nullptr && at != files_.size() && *distinct.open_file == id_of(at)) {
-    return {CreatePrediction::Way::kRefused,
-            code::kAccessDenied,
-            "another name of " + std::string(distinct.open_name),
-            {}};
+    return refused_as_other_name(distinct.open_name);
   }
   if (!distinct.name.empty() && same_name(name, distinct.name)) {
-    return {CreatePrediction::Way::kRefused,
-            code::kAccessDenied,
-            "another name of " + std::string(distinct.name),
-            {}};
+    return refused_as_other_name(distinct.name);
   }
   return {};
 }

@@ -196,6 +196,17 @@ NameFacts WinFolder::facts(std::string_view name) {
   return facts;
 }
 
+FileHandle WinFolder::keep(void* handle) {
+  const auto free = std::find(handles_.begin(), handles_.end(), nullptr);
+  const auto slot = static_cast<std::size_t>(free - handles_.begin());
+  if (free == handles_.end()) {
+    handles_.push_back(handle);
+  } else {
+    *free = handle;
+  }
+  return static_cast<FileHandle>(slot);
+}
+
 // A pipe or a device is not opened: a pipe's reads wait, and what a
 // device gives is its own.  Anything else is opened as cnfconv.exe opens it.
 OpenPrediction WinFolder::open_read(std::string_view name) {
@@ -219,14 +230,7 @@ OpenPrediction WinFolder::open_read(std::string_view name) {
     return outcome;
   }
   outcome.way = OpenPrediction::Way::kOpened;
-  const auto free = std::find(handles_.begin(), handles_.end(), nullptr);
-  const auto slot = static_cast<std::size_t>(free - handles_.begin());
-  if (free == handles_.end()) {
-    handles_.push_back(handle);
-  } else {
-    *free = handle;
-  }
-  outcome.file = ReadFile(*this, static_cast<FileHandle>(slot));
+  outcome.file = ReadFile(*this, keep(handle));
   outcome.id = looked.id;
   return outcome;
 }
@@ -283,16 +287,12 @@ CreatePrediction WinFolder::predict_create(std::string_view name, const Distinct
     }
   }
   if (distinct.open_file != nullptr && *distinct.open_file == looked.id) {
-    return {Way::kRefused,
-            code::kAccessDenied,
-            "another name of " + std::string(distinct.open_name),
-            {}};
+    return refused_as_other_name(distinct.open_name);
   }
   if (!distinct.name.empty()) {
     const Looked other = look(prefix_ + std::string(distinct.name));
     if (other.error == ERROR_SUCCESS && other.kind == FileKind::kRegular && other.id == looked.id) {
-      return {
-          Way::kRefused, code::kAccessDenied, "another name of " + std::string(distinct.name), {}};
+      return refused_as_other_name(distinct.name);
     }
   }
   return {Way::kReplaces, code::kNone, {}, {}};

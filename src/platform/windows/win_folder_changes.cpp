@@ -6,7 +6,6 @@
 
 #include <windows.h>
 
-#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <string>
@@ -87,17 +86,6 @@ WinFolder::HeldLock::~HeldLock() {
     ::ReleaseMutex(mutex);
     ::CloseHandle(mutex);
   }
-}
-
-FileHandle WinFolder::keep(void* handle) {
-  const auto free = std::find(handles_.begin(), handles_.end(), nullptr);
-  const auto slot = static_cast<std::size_t>(free - handles_.begin());
-  if (free == handles_.end()) {
-    handles_.push_back(handle);
-  } else {
-    *free = handle;
-  }
-  return static_cast<FileHandle>(slot);
 }
 
 // Windows has no lock of a folder that leaves the folder open to all: a
