@@ -164,7 +164,12 @@ void PosixFolder::close(FileHandle file) {
 // A folder that may be searched but not listed opens, as cnfconv can run
 // in one; cnfcheck never lists a folder.  One that cannot be entered is no
 // place to start cnfconv in.
-PosixFolder::PosixFolder(const std::string& path) : access_(path) {
+PosixFolder::PosixFolder(const std::string& path) : PosixFolder(FolderAccess(path)) {}
+
+PosixFolder::PosixFolder(int parent, std::string_view name)
+    : PosixFolder(FolderAccess(parent, name)) {}
+
+PosixFolder::PosixFolder(FolderAccess access) : access_(std::move(access)) {
   if (access_.error() != 0) {
     problem_ = std::strerror(access_.error());
   } else if (::faccessat(access_.fd(), ".", X_OK, AT_EACCESS) != 0) {

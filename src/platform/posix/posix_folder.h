@@ -45,6 +45,9 @@ class PosixFolder final : public Folder {
   // The folder opened for reading, for its lock, its sync and its listing.
   int opened();
 
+  // Either folder, as it opened.
+  explicit PosixFolder(FolderAccess access);
+
   FolderAccess access_;
   std::string problem_;
   UniqueFd opened_;

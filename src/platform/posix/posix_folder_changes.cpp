@@ -85,14 +85,6 @@ class PosixListing final : public FolderListing {
 
 }  // namespace
 
-PosixFolder::PosixFolder(int parent, std::string_view name) : access_(parent, name) {
-  if (access_.error() != 0) {
-    problem_ = std::strerror(access_.error());
-  } else if (::faccessat(access_.fd(), ".", X_OK, AT_EACCESS) != 0) {
-    problem_ = std::strerror(errno);
-  }
-}
-
 int PosixFolder::opened() {
   if (!opened_.ok()) {
     const OwnerRights rights(access_);
