@@ -39,12 +39,8 @@ std::string_view kind_name(FileKind kind) {
 Object name_fields(const NameFacts& facts) {
   Object object;
   object.text("kind", kind_name(facts.kind)).text_or_null("link", facts.link);
-  if (facts.kind == FileKind::kRegular) {
-    object.number("size", facts.size);
-  } else {
-    object.null("size");
-  }
-  return object;
+  return object.number_or_null(
+      "size", facts.kind == FileKind::kRegular ? std::optional(facts.size) : std::nullopt);
 }
 
 // The bytes as the screen shows them, or null.
@@ -78,17 +74,12 @@ std::string cnf_object(const OldFile& cnf) {
   return object.done();
 }
 
-// A number, or null.
-std::string number_or_null(std::optional<std::uint64_t> value) {
-  return value ? std::to_string(*value) : std::string(kNull);
-}
-
 std::string table_object(const NameFacts& xlt, const TableFacts& table) {
   const auto read = [&table](std::uint64_t value) {
     return table.read ? std::optional(value) : std::nullopt;
   };
   const auto line_of = [](const std::optional<TextPlace>& at) {
-    return number_or_null(at ? std::optional(at->line) : std::nullopt);
+    return at ? std::optional(at->line) : std::nullopt;
   };
   std::string invalid(kNull);
   if (table.invalid) {
@@ -110,13 +101,13 @@ std::string table_object(const NameFacts& xlt, const TableFacts& table) {
   return name_fields(xlt)
       .number("open_code", table.open_failure)
       .boolean("read", table.read)
-      .raw("entries", number_or_null(read(table.entries)))
-      .raw("first_line", line_of(table.first_entry))
-      .raw("last_line", line_of(table.last_entry))
+      .number_or_null("entries", read(table.entries))
+      .number_or_null("first_line", line_of(table.first_entry))
+      .number_or_null("last_line", line_of(table.last_entry))
       .raw("invalid", invalid)
-      .raw("read_error", number_or_null(failed ? std::optional(table.read_failure) : std::nullopt))
+      .number_or_null("read_error", failed ? std::optional(table.read_failure) : std::nullopt)
       .raw("mark", mark)
-      .raw("unread_from_line", number_or_null(table.unread_from_line))
+      .number_or_null("unread_from_line", table.unread_from_line)
       .done();
 }
 

@@ -81,9 +81,12 @@ std::string meaning(const OldFile& cnf) {
   return cat(out, ", and it matches neither release");
 }
 
+std::string cannot_open_text(FailureCode failure) {
+  return cat("cnfconv cannot open it (code ", std::to_string(failure), ")");
+}
+
 std::string cnf_lines(const std::string& path, const OldFile& cnf, bool utf8) {
-  const std::string cannot_open =
-      cat("cnfconv cannot open it (code ", std::to_string(cnf.open_failure), ")");
+  const std::string cannot_open = cannot_open_text(cnf.open_failure);
   const FileKind kind = cnf.facts.kind;
   const bool file = kind == FileKind::kRegular;
   if (!file && cnf.open_failure != code::kNone &&
@@ -132,8 +135,8 @@ std::string table_lines(const std::string& path, const NameFacts& xlt, const Tab
     return cat(path, ": missing; only ", keys_text(keys), " reads it\n");
   }
   if (xlt.kind == FileKind::kRegular && table.open_failure != code::kNone) {
-    return cat(path, ": ", counted(xlt.size, "byte", "bytes"), through_link(xlt, utf8),
-               ": cnfconv cannot open it (code ", std::to_string(table.open_failure), ")\n");
+    return cat(path, ": ", counted(xlt.size, "byte", "bytes"), through_link(xlt, utf8), ": ",
+               cannot_open_text(table.open_failure), "\n");
   }
   if (xlt.kind != FileKind::kRegular || !table.read) {
     return cat(path, ": ", kind_text(xlt, utf8), through_link(xlt, utf8), "\n");

@@ -4,6 +4,7 @@
 // by field, with strings that show as themselves wherever they are printed.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -33,6 +34,9 @@ class JsonObject {
   }
   JsonObject& number(std::string_view name, std::uint64_t value) {
     return raw(name, std::to_string(value));
+  }
+  JsonObject& number_or_null(std::string_view name, std::optional<std::uint64_t> value) {
+    return value ? number(name, *value) : null(name);
   }
   JsonObject& boolean(std::string_view name, bool value) {
     return raw(name, value ? "true" : "false");

@@ -81,11 +81,7 @@ std::string json_line(const std::string& folder, const FolderOutcome& outcome, c
   } else {
     object.null("key").null("release");
   }
-  if (outcome.status) {
-    object.number("status", static_cast<std::uint64_t>(*outcome.status));
-  } else {
-    object.null("status");
-  }
+  object.number_or_null("status", outcome.status);
   object.text_or_null("report", outcome.report).text_or_null("reason", outcome.reason);
   if (outcome.backup) {
     object.text("backup", kBackupName);
