@@ -160,7 +160,7 @@ std::string_view new_state(const KeyOutcome& key) {
   if (*key.new_size == 0) {
     return "empty";
   }
-  return *key.new_size < CnfRecord31a{}.size() ? "partial" : "complete";
+  return *key.new_size < kNewRecordSize ? "partial" : "complete";
 }
 
 std::string key_object(const KeyOutcome& key) {
