@@ -28,20 +28,17 @@ std::string_view long_name(std::string_view arg) {
 // for an option without the value it takes.
 std::string error_of(std::string_view arg, int found, int opt, std::span<const FlagOption> options,
                      const QuoteArgument& quote) {
-  // mingw-w64's getopt_long (the BSD one) gives ':' also for a value
-  // given to an option that takes none.
-  const bool takes_value =
-      opt >= kFirstIndex && options[static_cast<std::size_t>(opt - kFirstIndex)].takes_value;
-  if (found == ':' && (opt < kFirstIndex || takes_value)) {
-    if (opt >= kFirstIndex) {
-      const FlagOption& option = options[static_cast<std::size_t>(opt - kFirstIndex)];
-      return "option '--" + std::string(option.name) + "' requires an argument";
-    }
-    return "option requires an argument -- " + quote(std::string(1, static_cast<char>(opt)));
+  const FlagOption* option =
+      opt >= kFirstIndex ? &options[static_cast<std::size_t>(opt - kFirstIndex)] : nullptr;
+  if (option != nullptr) {
+    // mingw-w64's getopt_long (the BSD one) gives ':' also for a value
+    // given to an option that takes none.
+    return "option '--" + std::string(option->name) +
+           (found == ':' && option->takes_value ? "' requires an argument"
+                                                : "' doesn't allow an argument");
   }
-  if (opt >= kFirstIndex) {
-    const FlagOption& option = options[static_cast<std::size_t>(opt - kFirstIndex)];
-    return "option '--" + std::string(option.name) + "' doesn't allow an argument";
+  if (found == ':') {
+    return "option requires an argument -- " + quote(std::string(1, static_cast<char>(opt)));
   }
   if (opt != 0) {
     return "invalid option -- " + quote(std::string(1, static_cast<char>(opt)));
