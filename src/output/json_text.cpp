@@ -7,6 +7,15 @@
 #include "output/quote.h"
 
 namespace cnfconv {
+namespace {
+
+void append_escape(std::string& out, std::uint32_t point) {
+  std::array<char, 8> escape{};
+  (void)std::snprintf(escape.data(), escape.size(), "\\u%04x", static_cast<unsigned>(point));
+  out += escape.data();
+}
+
+}  // namespace
 
 std::string json_string(std::string_view text) {
   std::string out = "\"";
@@ -18,19 +27,15 @@ std::string json_string(std::string_view text) {
       ++i;
       continue;
     }
-    // Characters beyond ASCII that a terminal would take as controls are
-    // written as escapes too, so that the JSON shows as itself wherever it
-    // is printed.
-    if (const std::uint32_t point = code_point(text, i, length);
-        length > 1 && !shown_as_itself(point)) {
-      std::array<char, 8> escape{};
-      (void)std::snprintf(escape.data(), escape.size(), "\\u%04x", static_cast<unsigned>(point));
-      out += escape.data();
-      i += length;
-      continue;
-    }
     if (length > 1) {
-      out.append(text.substr(i, length));
+      // Characters beyond ASCII that a terminal would take as controls are
+      // written as escapes too, so that the JSON shows as itself wherever
+      // it is printed.
+      if (const std::uint32_t point = code_point(text, i, length); shown_as_itself(point)) {
+        out.append(text.substr(i, length));
+      } else {
+        append_escape(out, point);
+      }
       i += length;
       continue;
     }
@@ -59,9 +64,7 @@ std::string json_string(std::string_view text) {
         break;
       default:
         if (c < 0x20) {
-          std::array<char, 8> escape{};
-          (void)std::snprintf(escape.data(), escape.size(), "\\u%04x", c);
-          out += escape.data();
+          append_escape(out, c);
         } else {
           out += static_cast<char>(c);
         }
