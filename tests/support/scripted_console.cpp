@@ -9,7 +9,6 @@ void ScriptedConsole::reset() {
   break_after_write_ = 0;
   break_ = false;
   prepared_ = false;
-  low_ = false;
   written_after_release_ = false;
   releases_ = 0;
 }

@@ -33,14 +33,11 @@ class ScriptedConsole final : public Console {
   [[nodiscard]] std::size_t keys_left() const { return script_.size(); }
   [[nodiscard]] int releases() const { return releases_; }
   [[nodiscard]] bool prepared() const { return prepared_; }
-  [[nodiscard]] bool low() const { return low_; }
+  // Low intensity comes with the preparation.
+  [[nodiscard]] bool low() const { return prepared_; }
   [[nodiscard]] bool written_after_release() const { return written_after_release_; }
 
-  // Low intensity comes with the preparation.
-  void prepare() override {
-    prepared_ = true;
-    low_ = true;
-  }
+  void prepare() override { prepared_ = true; }
   void write(std::span<const std::uint8_t> text) override;
   std::optional<std::uint8_t> read_key() override;
   bool break_requested() const override { return break_; }
@@ -54,7 +51,6 @@ class ScriptedConsole final : public Console {
   std::size_t break_after_write_ = 0;
   bool break_ = false;
   bool prepared_ = false;
-  bool low_ = false;
   bool written_after_release_ = false;
   int releases_ = 0;
 };

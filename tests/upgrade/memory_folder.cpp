@@ -26,12 +26,6 @@ std::map<std::string, Bytes> MemoryFolder::contents() const {
   return out;
 }
 
-bool MemoryFolder::same_file(const std::string& a, const std::string& b) const {
-  const auto x = names_.find(a);
-  const auto y = names_.find(b);
-  return x != names_.end() && y != names_.end() && x->second == y->second;
-}
-
 bool MemoryFolder::allowed(Call call) {
   const bool fails = fail_at_.contains(calls_.size());
   calls_.push_back(call);

@@ -42,7 +42,6 @@ class MemoryFolder final : public Folder {
   // The names and what each holds; the same file behind two names shows
   // twice.
   [[nodiscard]] std::map<std::string, Bytes> contents() const;
-  [[nodiscard]] bool same_file(const std::string& a, const std::string& b) const;
 
   // The change calls `n` (from 0) fail, as the system fails them.
   void fail_calls(std::set<std::size_t> n) { fail_at_ = std::move(n); }

@@ -38,7 +38,6 @@ class TextScreen {
   std::size_t write(std::span<const std::uint8_t> text);
 
   void set_attribute(std::uint8_t attribute) { attribute_ = attribute; }
-  [[nodiscard]] std::uint8_t attribute() const { return attribute_; }
   [[nodiscard]] const Cell& cell(std::size_t row, std::size_t column) const {
     return cells_[row][column];
   }
