@@ -229,21 +229,24 @@ TransferResult WinFileSystem::read_some(FileHandle file, std::span<std::uint8_t>
   }
 }
 
-// A full disk makes the write short, not failed; so does a write that
-// moves nothing without an error.
-TransferResult WinFileSystem::write(FileHandle file, std::span<const std::uint8_t> bytes) {
+TransferResult write_transfer(HANDLE handle, std::span<const std::uint8_t> bytes) {
+  const Written written = write_all(handle, bytes.data(), bytes.size());
   TransferResult result;
-  const Slot* slot = slot_of(file);
-  if (slot == nullptr) {
-    result.failure = failure_code_for(ERROR_INVALID_HANDLE);
-    return result;
-  }
-  const Written written = write_all(slot->handle, bytes.data(), bytes.size());
   result.count = written.count;
   if (written.error != ERROR_SUCCESS && !means_medium_full(written.error)) {
     result.failure = failure_code_for(written.error);
   }
   return result;
+}
+
+TransferResult WinFileSystem::write(FileHandle file, std::span<const std::uint8_t> bytes) {
+  const Slot* slot = slot_of(file);
+  if (slot == nullptr) {
+    TransferResult result;
+    result.failure = failure_code_for(ERROR_INVALID_HANDLE);
+    return result;
+  }
+  return write_transfer(slot->handle, bytes);
 }
 
 FailureCode WinFileSystem::close(FileHandle file) {

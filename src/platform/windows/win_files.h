@@ -45,4 +45,8 @@ class WinFileSystem final : public FileSystem {
   std::array<Slot, kSlots> slots_{};
 };
 
+// Writes all the bytes to the handle: a full disk makes the write short,
+// not failed; so does a write that moves nothing without an error.
+TransferResult write_transfer(HANDLE handle, std::span<const std::uint8_t> bytes);
+
 }  // namespace cnfconv::platform

@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "platform/windows/error_codes.h"
+#include "platform/windows/win_files.h"
 #include "platform/windows/win_folder.h"
 
 namespace cnfconv::platform {
@@ -134,23 +135,7 @@ MadeFile WinFolder::make_file(std::string_view name, std::string_view /*like*/) 
 }
 
 TransferResult WinFolder::write_made(FileHandle file, std::span<const std::uint8_t> bytes) {
-  TransferResult result;
-  while (result.count < bytes.size()) {
-    DWORD moved = 0;
-    const auto wanted = static_cast<DWORD>(bytes.size() - result.count);
-    if (::WriteFile(handle_of(file), bytes.data() + result.count, wanted, &moved, nullptr) == 0) {
-      const DWORD error = ::GetLastError();
-      if (!means_medium_full(error)) {
-        result.failure = failure_code_for(error);
-      }
-      return result;
-    }
-    if (moved == 0) {
-      return result;
-    }
-    result.count += moved;
-  }
-  return result;
+  return write_transfer(handle_of(file), bytes);
 }
 
 Change WinFolder::sync_made(FileHandle file) {
