@@ -104,7 +104,6 @@ CreatePlan plan_create(const FolderAccess& folder, std::string_view name,
   // the table would then be that file too.
   Walked at = walk(folder.fd(), name);
   plan.through_proc = at.through_proc || (at.parent.ok() && in_proc(at.parent.get()));
-  struct stat here {};
   if (at.error != 0) {
     plan.prediction = refused_create(at.error, false);
   } else if (at.exists) {
@@ -114,8 +113,7 @@ CreatePlan plan_create(const FolderAccess& folder, std::string_view name,
         refused_as(code::kAccessDenied,
                    at.links > 0 ? "a link to the missing " + std::string(distinct.name)
                                 : "where the link " + std::string(distinct.name) + " leads");
-  } else if (folder.trust() == Trust::kNoLinks &&
-             (::fstat(folder.fd(), &here) != 0 || !folder.owner_may(here, 3))) {
+  } else if (!folder.may_change_names()) {
     plan.prediction = refused_as(code::kAccessDenied, "the folder is not writable for its owner");
   } else {
     plan.prediction.way = at.links == 0 ? Way::kCreates : Way::kCreatesThroughLink;

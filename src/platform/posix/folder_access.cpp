@@ -165,6 +165,11 @@ bool FolderAccess::owner_may(const struct stat& st, unsigned what) const {
   return (bits & what) == what;
 }
 
+bool FolderAccess::may_change_names() const {
+  struct stat here {};
+  return trust_ != Trust::kNoLinks || (::fstat(dir_.get(), &here) == 0 && owner_may(here, 3));
+}
+
 // The system keeps these rights for each thread; the C library's wrapper
 // of setgroups() would set them for every thread, so the call is made
 // directly.

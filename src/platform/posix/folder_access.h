@@ -81,6 +81,10 @@ class FolderAccess {
   // Whether the folder's owner may do `what` (4 read, 2 write) to a file of
   // this mode and owner, by the mode's bits.
   [[nodiscard]] bool owner_may(const struct stat& st, unsigned what) const;
+  // Whether the rule lets this process make, rename and remove names in
+  // the folder: in another user's folder, whose rights it cannot take,
+  // only what the owner could.
+  [[nodiscard]] bool may_change_names() const;
 
  private:
   friend class OwnerRights;

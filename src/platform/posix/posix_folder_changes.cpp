@@ -43,16 +43,14 @@ Change done_or(int result) { return result == 0 ? Change{} : failed(errno); }
 
 constexpr std::string_view kNoRights = "the rights of the folder's owner cannot be taken";
 
-// Whether the rule lets this process change names in the folder: a user
-// in another user's folder, whose rights it cannot take, changes nothing
-// there that the owner could not change.
-int change_refusal(const FolderAccess& access) {
-  struct stat here {};
-  if (access.trust() == Trust::kNoLinks &&
-      (::fstat(access.fd(), &here) != 0 || !access.owner_may(here, 3))) {
-    return EACCES;
+// Why a change of names may not be made with these rights by the
+// folder's rule; a Change that is done when it may.
+Change refusal(const OwnerRights& rights, const FolderAccess& access,
+               FileOperation operation = FileOperation::kWrite) {
+  if (!rights.held()) {
+    return {Change::Failure::kFailed, std::string(kNoRights), code::kAccessDenied};
   }
-  return 0;
+  return access.may_change_names() ? Change{} : failed(EACCES, operation);
 }
 
 class PosixListing final : public FolderListing {
@@ -114,12 +112,8 @@ Change PosixFolder::lock() {
 MadeFile PosixFolder::make_file(std::string_view name, std::string_view like) {
   MadeFile made;
   const OwnerRights rights(access_);
-  if (!rights.held()) {
-    made.change = {Change::Failure::kFailed, std::string(kNoRights), code::kAccessDenied};
-    return made;
-  }
-  if (const int error = change_refusal(access_); error != 0) {
-    made.change = failed(error, FileOperation::kCreate);
+  if (Change refused = refusal(rights, access_, FileOperation::kCreate); !refused.done()) {
+    made.change = std::move(refused);
     return made;
   }
   const std::string path(name);
@@ -160,11 +154,8 @@ Change PosixFolder::close_made(FileHandle file) {
 // a symbolic link stays a link to where it led.
 Change PosixFolder::link(std::string_view existing, std::string_view name) {
   const OwnerRights rights(access_);
-  if (!rights.held()) {
-    return {Change::Failure::kFailed, std::string(kNoRights), code::kAccessDenied};
-  }
-  if (const int error = change_refusal(access_); error != 0) {
-    return failed(error);
+  if (Change refused = refusal(rights, access_); !refused.done()) {
+    return refused;
   }
   const std::string from(existing);
   const std::string to(name);
@@ -175,11 +166,8 @@ Change PosixFolder::link(std::string_view existing, std::string_view name) {
 // for RENAME_NOREPLACE) is asked whether the name is free first.
 Change PosixFolder::rename(std::string_view from, std::string_view to, bool replace) {
   const OwnerRights rights(access_);
-  if (!rights.held()) {
-    return {Change::Failure::kFailed, std::string(kNoRights), code::kAccessDenied};
-  }
-  if (const int error = change_refusal(access_); error != 0) {
-    return failed(error);
+  if (Change refused = refusal(rights, access_); !refused.done()) {
+    return refused;
   }
   const std::string old_name(from);
   const std::string new_name(to);
