@@ -221,16 +221,12 @@ std::string FolderJob::keep_old(const NameFacts& cnf, bool& exists, FileId& made
     return cat(kCopyName, " cannot be made: ", copy.change.problem);
   }
   const TransferResult written = folder_.write_made(copy.handle, *bytes);
-  const Change synced = folder_.sync_made(copy.handle);
-  const Change closed = folder_.close_made(copy.handle);
+  Finished finished = finish_made(folder_, copy.handle, kCopyName);
   std::string problem;
   if (written.failure != code::kNone || written.count != bytes->size()) {
-    problem = cat(kCopyName, ": the write took ", std::to_string(written.count), " of ",
-                  std::to_string(bytes->size()), " bytes");
-  } else if (!synced.done()) {
-    problem = cat(kCopyName, " cannot be synced: ", synced.problem);
-  } else if (!closed.done()) {
-    problem = cat(kCopyName, " cannot be closed: ", closed.problem);
+    problem = short_write_text(kCopyName, written.count, bytes->size());
+  } else if (!finished.problem.empty()) {
+    problem = std::move(finished.problem);
   } else if (const Change named = folder_.rename(kCopyName, kBackupName, false); !named.done()) {
     exists = named.failure == Change::Failure::kExists;
     problem = cat(kBackupName, " cannot be made: ", named.problem);

@@ -5,6 +5,23 @@
 
 namespace cnfconv::upgrade {
 
+std::string short_write_text(std::string_view name, std::size_t written, std::size_t size) {
+  return cat(name, ": the write took ", std::to_string(written), " of ", std::to_string(size),
+             " bytes");
+}
+
+Finished finish_made(Folder& folder, FileHandle file, std::string_view name) {
+  const Change synced = folder.sync_made(file);
+  const Change closed = folder.close_made(file);
+  if (!synced.done()) {
+    return {cat(name, " cannot be synced: ", synced.problem), synced.failure_code};
+  }
+  if (!closed.done()) {
+    return {cat(name, " cannot be closed: ", closed.problem), closed.failure_code};
+  }
+  return {};
+}
+
 RunFiles::RunFiles(Folder& folder, std::string_view old_name, std::string_view made)
     : PredictingFiles(folder), folder_(folder), old_name_(old_name), made_name_(made) {}
 
@@ -46,8 +63,7 @@ TransferResult RunFiles::write(FileHandle file, std::span<const std::uint8_t> by
   }
   const TransferResult result = folder_.write_made(made_, bytes);
   if (result.failure != code::kNone || result.count < bytes.size()) {
-    problem_ = cat(made_name_, ": the write took ", std::to_string(result.count), " of ",
-                   std::to_string(bytes.size()), " bytes");
+    problem_ = short_write_text(made_name_, result.count, bytes.size());
   }
   return result;
 }
@@ -61,18 +77,12 @@ FailureCode RunFiles::close(FileHandle file) {
   if (made_ < 0) {
     return code::kNone;
   }
-  const Change synced = folder_.sync_made(made_);
-  const Change closed = folder_.close_made(made_);
+  Finished finished = finish_made(folder_, made_, made_name_);
   made_ = -1;
-  if (!synced.done()) {
-    problem_ = cat(made_name_, " cannot be synced: ", synced.problem);
-    return synced.failure_code;
+  if (!finished.problem.empty()) {
+    problem_ = std::move(finished.problem);
   }
-  if (!closed.done()) {
-    problem_ = cat(made_name_, " cannot be closed: ", closed.problem);
-    return closed.failure_code;
-  }
-  return code::kNone;
+  return finished.failure;
 }
 
 }  // namespace cnfconv::upgrade

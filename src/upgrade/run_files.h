@@ -11,6 +11,18 @@
 
 namespace cnfconv::upgrade {
 
+// Why a write to the file made as `name` did not take all `size` bytes.
+std::string short_write_text(std::string_view name, std::size_t written, std::size_t size);
+
+// A file made in the folder, its bytes put on the medium and closed: what
+// failed first, worded behind the file's name, and its failure code; an
+// empty problem when nothing did.
+struct Finished {
+  std::string problem;
+  FailureCode failure = code::kNone;
+};
+Finished finish_made(Folder& folder, FileHandle file, std::string_view name);
+
 // The file system cnfupgrade's run of the conversion sees: the old files
 // are read from the folder as cnfcheck reads them (no FIFO or device is
 // opened; check::Unpredictable is thrown where one stands), and the new
