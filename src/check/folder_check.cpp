@@ -60,14 +60,7 @@ void read_versions(Folder& folder, OldFile& cnf) {
     return;
   }
   std::vector<std::uint8_t> head(kMaxOldRecordSize);
-  std::size_t got = 0;
-  while (got < head.size()) {
-    const TransferResult part = opened.file.read_some(std::span(head).subspan(got));
-    if (part.count == 0) {
-      break;
-    }
-    got += part.count;
-  }
+  const std::size_t got = opened.file.read_all(head).count;
   CnfRecord31a target{};
   for (std::size_t i = 0; i < kConversionChoices.size(); ++i) {
     const std::size_t size = kConversionChoices[i].record_size;

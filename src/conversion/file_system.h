@@ -69,12 +69,14 @@ class FileSystem {
   virtual FailureCode close(FileHandle file) = 0;
 };
 
-// Reads up to buffer.size() bytes, transfer after transfer, as many as the
-// file gives before its end, its first failure or a break.
-inline TransferResult read_all(FileSystem& files, FileHandle file, std::span<std::uint8_t> buffer) {
+// Reads up to buffer.size() bytes, transfer after transfer (each one call
+// of `read_some` with the rest of the buffer), as many as the file gives
+// before its end, its first failure or a break.
+template <typename ReadSome>
+TransferResult read_all(const ReadSome& read_some, std::span<std::uint8_t> buffer) {
   TransferResult result;
   while (result.count < buffer.size() && !result.broken && result.failure == code::kNone) {
-    const TransferResult part = files.read_some(file, buffer.subspan(result.count));
+    const TransferResult part = read_some(buffer.subspan(result.count));
     if (part.count == 0 && !part.broken && part.failure == code::kNone) {
       break;  // the end of the file
     }
@@ -83,6 +85,11 @@ inline TransferResult read_all(FileSystem& files, FileHandle file, std::span<std
     result.broken = part.broken;
   }
   return result;
+}
+
+inline TransferResult read_all(FileSystem& files, FileHandle file, std::span<std::uint8_t> buffer) {
+  return read_all([&](std::span<std::uint8_t> rest) { return files.read_some(file, rest); },
+                  buffer);
 }
 
 }  // namespace cnfconv

@@ -100,6 +100,11 @@ class ReadFile {
   [[nodiscard]] bool is_open() const { return folder_ != nullptr; }
   // What one read gives: a regular file never waits.
   TransferResult read_some(std::span<std::uint8_t> buffer) const;
+  // Reads as read_all() reads a file of the run.
+  TransferResult read_all(std::span<std::uint8_t> buffer) const {
+    return cnfconv::read_all([this](std::span<std::uint8_t> rest) { return read_some(rest); },
+                             buffer);
+  }
   // The file's length in bytes.
   [[nodiscard]] std::uint64_t size() const;
   // Moves past a hole of a sparse file at the current position, which

@@ -74,21 +74,11 @@ std::optional<std::vector<std::uint8_t>> read_whole(Folder& folder, std::string_
     return std::nullopt;
   }
   std::vector<std::uint8_t> bytes(most + 1);
-  std::size_t got = 0;
-  while (got < bytes.size()) {
-    const TransferResult part = opened.file.read_some(std::span(bytes).subspan(got));
-    if (part.failure != code::kNone) {
-      return std::nullopt;
-    }
-    if (part.count == 0) {
-      break;
-    }
-    got += part.count;
-  }
-  if (got > most) {
+  const TransferResult read = opened.file.read_all(bytes);
+  if (read.failure != code::kNone || read.count > most) {
     return std::nullopt;
   }
-  bytes.resize(got);
+  bytes.resize(read.count);
   return bytes;
 }
 
