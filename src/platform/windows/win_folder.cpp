@@ -71,8 +71,7 @@ Looked look(const std::string& path) {
   looked.attributes = info.dwFileAttributes;
   looked.kind = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? FileKind::kDirectory
                                                                         : FileKind::kRegular;
-  looked.id = {info.dwVolumeSerialNumber,
-               (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
+  looked.id = id_of(info);
   looked.size = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
   return looked;
 }
@@ -299,6 +298,11 @@ CreatePrediction WinFolder::predict_create(std::string_view name, const Distinct
 }
 
 std::uint64_t WinFolder::size_limit() const { return std::numeric_limits<std::uint64_t>::max(); }
+
+FileId id_of(const BY_HANDLE_FILE_INFORMATION& info) {
+  return {info.dwVolumeSerialNumber,
+          (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
+}
 
 }  // namespace cnfconv::platform
 

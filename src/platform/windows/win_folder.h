@@ -1,5 +1,7 @@
 #pragma once
 
+#include <windows.h>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -65,5 +67,8 @@ class WinFolder final : public Folder {
   std::vector<void*> handles_;  // the open files, by FileHandle; null where free
   HeldLock lock_;
 };
+
+// The identity of a file, from what the system tells of an open handle.
+FileId id_of(const BY_HANDLE_FILE_INFORMATION& info);
 
 }  // namespace cnfconv::platform

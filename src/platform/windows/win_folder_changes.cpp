@@ -48,8 +48,7 @@ FileId id_of(HANDLE handle) {
   if (::GetFileInformationByHandle(handle, &info) == 0) {
     return {};
   }
-  return {info.dwVolumeSerialNumber,
-          (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
+  return platform::id_of(info);
 }
 
 class WinListing final : public FolderListing {
@@ -152,10 +151,10 @@ Change WinFolder::close_made(FileHandle file) {
 }
 
 Change WinFolder::link(std::string_view existing, std::string_view name) {
-  if (refused_link(prefix_ + std::string(existing))) {
+  const std::string from = prefix_ + std::string(existing);
+  if (refused_link(from)) {
     return failed(ERROR_ACCESS_DENIED);
   }
-  const std::string from = prefix_ + std::string(existing);
   const std::string to = prefix_ + std::string(name);
   return done_or_last_error(::CreateHardLinkA(to.c_str(), from.c_str(), nullptr));
 }
