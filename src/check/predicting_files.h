@@ -39,6 +39,9 @@ class PredictingFiles : public FileSystem {
   // The new file as the run left it: nothing when it was never created.
   [[nodiscard]] std::optional<std::size_t> new_file_size() const;
 
+ protected:
+  [[nodiscard]] Folder& folder() const { return folder_; }
+
  private:
   enum class Use : std::uint8_t { kFree, kFile, kWaits, kNew };
   struct Slot {

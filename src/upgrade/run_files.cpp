@@ -23,11 +23,11 @@ Finished finish_made(Folder& folder, FileHandle file, std::string_view name) {
 }
 
 RunFiles::RunFiles(Folder& folder, std::string_view old_name, std::string_view made)
-    : PredictingFiles(folder), folder_(folder), old_name_(old_name), made_name_(made) {}
+    : PredictingFiles(folder), old_name_(old_name), made_name_(made) {}
 
 RunFiles::~RunFiles() {
   if (made_ >= 0) {
-    (void)folder_.close_made(made_);
+    (void)folder().close_made(made_);
   }
 }
 
@@ -43,7 +43,7 @@ OpenResult RunFiles::create(std::string_view /*name*/, const DistinctFrom& /*dis
     bytes_.clear();
     return {kNewFile, code::kNone};
   }
-  const MadeFile made = folder_.make_file(made_name_, text::kOldFileName);
+  const MadeFile made = folder().make_file(made_name_, text::kOldFileName);
   if (!made.change.done()) {
     problem_ = cat(made_name_, " cannot be made: ", made.change.problem);
     return {-1, made.change.failure_code};
@@ -61,7 +61,7 @@ TransferResult RunFiles::write(FileHandle file, std::span<const std::uint8_t> by
     bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
     return {bytes.size(), code::kNone, false};
   }
-  const TransferResult result = folder_.write_made(made_, bytes);
+  const TransferResult result = folder().write_made(made_, bytes);
   if (result.failure != code::kNone || result.count < bytes.size()) {
     problem_ = short_write_text(made_name_, result.count, bytes.size());
   }
@@ -77,7 +77,7 @@ FailureCode RunFiles::close(FileHandle file) {
   if (made_ < 0) {
     return code::kNone;
   }
-  Finished finished = finish_made(folder_, made_, made_name_);
+  Finished finished = finish_made(folder(), made_, made_name_);
   made_ = -1;
   if (!finished.problem.empty()) {
     problem_ = std::move(finished.problem);

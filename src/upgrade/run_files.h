@@ -53,7 +53,6 @@ class RunFiles final : public check::PredictingFiles {
  private:
   static constexpr FileHandle kNewFile = 1000;  // beyond the handles of the old files
 
-  Folder& folder_;
   std::string old_name_;
   std::string made_name_;
   FileHandle made_ = -1;
