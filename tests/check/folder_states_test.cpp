@@ -29,7 +29,6 @@ namespace fs = std::filesystem;
 
 const std::string kCheck = CNFCHECK_PROGRAM;
 const std::string kConvert = CNFCONV_PROGRAM;
-constexpr uid_t kNobody = 65534;
 constexpr uid_t kSomeoneElse = 12345;  // no user of the system
 
 // A string member's text; "" for null or anything else.

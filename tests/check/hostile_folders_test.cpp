@@ -5,7 +5,6 @@
 // Names and link targets reach no terminal as controls, whoever runs it.
 
 #include <fcntl.h>
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
@@ -32,18 +31,10 @@ namespace fs = std::filesystem;
 
 const std::string kCheck = CNFCHECK_PROGRAM;
 const std::string kConvert = CNFCONV_PROGRAM;
-constexpr uid_t kNobody = 65534;
 
 // What only root may read: a record-sized text, and a table whose first
 // word is no number.
-const std::string kSecret = [] {
-  std::string text;
-  while (text.size() < 3000) {
-    text.append("ROOT-ONLY-").append(std::to_string(text.size())).append(";");
-  }
-  return text;
-}();
-constexpr std::string_view kMarker = "ROOT-ONLY";
+const std::string kSecret = root_only_text(3008);
 const std::string kSecretVariable = "CNFTEST_SECRET_VALUE=hunter2-only-root-knows";
 
 // Runs `what` in a child process as the user of no privilege; true when it
@@ -51,7 +42,7 @@ const std::string kSecretVariable = "CNFTEST_SECRET_VALUE=hunter2-only-root-know
 bool as_nobody(const std::function<void()>& what) {
   const pid_t pid = ::fork();
   if (pid == 0) {
-    if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) {
+    if (!become_nobody()) {
       ::_exit(126);
     }
     what();
@@ -73,16 +64,11 @@ class Hostile : public ::testing::Test {
     root_ = scratch_.path() / "root-only";
     fs::create_directory(root_);
     fs::permissions(root_, fs::perms::owner_all);
-    write(root_ / "secret", kSecret, 0600);
-    write(root_ / "victim", "root's own file\n", 0600);
+    write_file(root_ / "secret", kSecret, 0600);
+    write_file(root_ / "victim", "root's own file\n", 0600);
     folder_ = scratch_.path() / "theirs";
     fs::create_directory(folder_);
     ASSERT_EQ(::chown(folder_.c_str(), kNobody, kNobody), 0);
-  }
-
-  static void write(const fs::path& path, const std::string& bytes, unsigned mode) {
-    std::ofstream(path, std::ios::binary) << bytes;
-    fs::permissions(path, static_cast<fs::perms>(mode));
   }
 
   // Root's files as they must stay.
@@ -101,7 +87,7 @@ class Hostile : public ::testing::Test {
 };
 
 void expect_no_secret(const std::string& text, const std::string& what) {
-  EXPECT_EQ(text.find(kMarker), std::string::npos) << what << ":\n" << text;
+  EXPECT_EQ(text.find(kRootOnly), std::string::npos) << what << ":\n" << text;
   EXPECT_EQ(text.find("hunter2"), std::string::npos) << what << ":\n" << text;
 }
 
@@ -218,8 +204,7 @@ class Swapper {
   Swapper(const fs::path& folder, const std::function<void()>& swap) {
     pid_ = ::fork();
     if (pid_ == 0) {
-      if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0 ||
-          ::chdir(folder.c_str()) != 0) {
+      if (!become_nobody() || ::chdir(folder.c_str()) != 0) {
         ::_exit(126);
       }
       for (;;) {

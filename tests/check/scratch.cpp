@@ -1,5 +1,6 @@
 #include "scratch.h"
 
+#include <grp.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -50,6 +51,23 @@ Scratch::~Scratch() {
 std::string file_bytes(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void write_file(const fs::path& path, const std::string& bytes, unsigned mode) {
+  std::ofstream(path, std::ios::binary) << bytes;
+  fs::permissions(path, static_cast<fs::perms>(mode));
+}
+
+bool become_nobody() {
+  return ::setgroups(0, nullptr) == 0 && ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0;
+}
+
+std::string root_only_text(std::size_t size) {
+  std::string text;
+  while (text.size() < size) {
+    text.append(kRootOnly).append("-").append(std::to_string(text.size())).append(";");
+  }
+  return text.substr(0, size);
 }
 
 void Layout::write(const std::string& name, const std::string& bytes) const {

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 namespace cnfconv::check::testing {
 
@@ -51,6 +52,19 @@ class Layout {
 
 // The bytes of a file; empty where there is none to read.
 std::string file_bytes(const std::filesystem::path& path);
+// Writes the file and gives it the mode.
+void write_file(const std::filesystem::path& path, const std::string& bytes, unsigned mode);
+
+// The user of no privilege whom the cases hand folders to.
+inline constexpr uid_t kNobody = 65534;
+// Makes this process that user, its groups too, for good; false when the
+// system refuses.
+bool become_nobody();
+
+// A text of `size` bytes for files only root may read, with the marker in
+// it every few bytes, so that no piece of it can turn up unnoticed.
+inline constexpr std::string_view kRootOnly = "ROOT-ONLY";
+std::string root_only_text(std::size_t size);
 
 // An old record of `size` bytes: release 2.x text "2.3" at the end of a
 // 1368-byte record, release 3.x text "3.1" at the end of a 2048-byte one,

@@ -28,7 +28,6 @@ namespace fs = std::filesystem;
 
 const std::string kUpgrade = CNFUPGRADE_PROGRAM;
 const fs::path kSamples = CNFCONV_SAMPLES_DIR;
-constexpr uid_t kNobody = 65534;
 
 // Every file of the folder and its bytes.
 std::map<std::string, std::string> files_of(const fs::path& folder) {

@@ -5,7 +5,6 @@
 // lands in them or in the program's output.
 
 #include <fcntl.h>
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -30,25 +29,8 @@ namespace fs = std::filesystem;
 
 const std::string kUpgrade = CNFUPGRADE_PROGRAM;
 const fs::path kSamples = CNFCONV_SAMPLES_DIR;
-constexpr uid_t kNobody = 65534;
-constexpr std::string_view kMarker = "ROOT-ONLY";
 constexpr int kSites = 6;
 constexpr int kRuns = 150;
-
-// A text only root may read, `size` bytes long: a record of release 3.x
-// when it is 2048 bytes, which cnfupgrade would convert if it could.
-std::string secret(std::size_t size) {
-  std::string text;
-  while (text.size() < size) {
-    text.append("ROOT-ONLY-").append(std::to_string(text.size())).append(";");
-  }
-  return text.substr(0, size);
-}
-
-void write(const fs::path& path, const std::string& bytes, unsigned mode) {
-  std::ofstream(path, std::ios::binary) << bytes;
-  fs::permissions(path, static_cast<fs::perms>(mode));
-}
 
 // The regular files below `folder`, found without following any link,
 // that hold the marker.
@@ -67,7 +49,8 @@ std::vector<std::string> marked_files(const fs::path& folder) {
     std::string bytes(1 << 16, '\0');
     const ssize_t n = ::read(fd, bytes.data(), bytes.size());
     ::close(fd);
-    if (n > 0 && bytes.substr(0, static_cast<std::size_t>(n)).find(kMarker) != std::string::npos) {
+    if (n > 0 &&
+        bytes.substr(0, static_cast<std::size_t>(n)).find(kRootOnly) != std::string::npos) {
       found.push_back(it->path().string());
     }
   }
@@ -81,7 +64,7 @@ std::vector<std::string> marked_files(const fs::path& folder) {
   const std::string old23 = file_bytes(kSamples / "2.3/BRAXEL.CNF");
   const std::string table23 = file_bytes(kSamples / "2.3/BRAXEL.XLT");
   const std::string old31 = file_bytes(kSamples / "3.1/BRAXEL.CNF");
-  if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) {
+  if (!become_nobody()) {
     ::_exit(126);
   }
   std::mt19937 random(17);
@@ -145,9 +128,11 @@ TEST(HostileUpgrade, RootRunsRecursiveWhileTheUserSwapsForLinks) {
   const fs::path root_only = scratch.path() / "root-only";
   fs::create_directory(root_only);
   fs::permissions(root_only, fs::perms::owner_all);
-  write(root_only / "BRAXEL.CNF", secret(2048), 0600);
-  write(root_only / "BRAXEL.XLT", secret(3000), 0600);
-  write(root_only / "secret", secret(3000), 0600);
+  // A record of release 3.x by its size, which cnfupgrade would convert
+  // if it could.
+  write_file(root_only / "BRAXEL.CNF", root_only_text(2048), 0600);
+  write_file(root_only / "BRAXEL.XLT", root_only_text(3000), 0600);
+  write_file(root_only / "secret", root_only_text(3000), 0600);
   const fs::path home = scratch.path() / "home";
   fs::create_directory(home);
   for (int i = 0; i < kSites; ++i) {
@@ -181,9 +166,9 @@ TEST(HostileUpgrade, RootRunsRecursiveWhileTheUserSwapsForLinks) {
   ::waitpid(swapper, nullptr, 0);
 
   EXPECT_EQ(snapshot(root_only), root_before);
-  EXPECT_EQ(outputs.find(kMarker), std::string::npos) << outputs.substr(0, 2000);
+  EXPECT_EQ(outputs.find(kRootOnly), std::string::npos) << outputs.substr(0, 2000);
   EXPECT_EQ(marked_files(home), std::vector<std::string>{(linked / "BRAXEL.CNF").string()});
-  EXPECT_EQ(file_bytes(linked / "BRAXEL.CNF"), secret(2048));
+  EXPECT_EQ(file_bytes(linked / "BRAXEL.CNF"), root_only_text(2048));
   EXPECT_FALSE(fs::exists(linked / "BRAXEL.OLD"));
   // The user's own folders were upgraded all the same, many times over.
   EXPECT_GT(upgraded, kRuns);
