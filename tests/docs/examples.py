@@ -23,7 +23,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "support"))
-from doc_blocks import man_blocks, markdown_blocks  # noqa: E402  (the blocks of a document)
+from doc_blocks import man_blocks, markdown_blocks, unchecked_examples  # noqa: E402  (the blocks of a document)
 
 SOURCE = pathlib.Path(sys.argv[1])
 BUILD = pathlib.Path(sys.argv[2]).resolve()
@@ -298,12 +298,8 @@ def main():
     for document, checks in CHECKS.items():
         path = SOURCE / document
         marked, unmarked = (readme_examples if document.endswith(".md") else man_blocks)(path)
-        for block in unmarked:
-            print(f"{document}: an example no test runs:\n{block}\n")
-            failures += 1
-        for name in sorted(set(marked) ^ set(checks)):
-            print(f"{document}: example {name}: " +
-                  ("marked, but no check" if name in marked else "checked, but not marked"))
+        for failure in unchecked_examples(marked, unmarked, checks):
+            print(f"{document}: {failure}")
             failures += 1
         for name in sorted(set(marked) & set(checks)):
             with tempfile.TemporaryDirectory() as scratch:

@@ -6,8 +6,9 @@ An example is marked in Markdown by a line <!-- example: NAME --> before
 its block (indented by four blanks, or fenced by ```), and in a man page
 by a line .\\" example: NAME before its .EX block.
 
-  from doc_blocks import markdown_blocks, man_blocks
+  from doc_blocks import markdown_blocks, man_blocks, unchecked_examples
   marked, unmarked = markdown_blocks(path, counts=lambda text: True)
+  failures = unchecked_examples(marked, unmarked, checks)
 """
 
 import re
@@ -82,3 +83,14 @@ def man_blocks(path):
                 unmarked.append(block)
             name = None
     return marked, unmarked
+
+
+def unchecked_examples(marked, unmarked, checks):
+    """What keeps every example from being run by a check of its own: a
+    block without a mark, a mark without a check, a check without a mark;
+    one line (or block) each."""
+    failures = [f"an example no test runs:\n{block}" for block in unmarked]
+    failures += [f"example {name}: " + ("marked, but no check" if name in marked
+                                        else "checked, but not marked")
+                 for name in sorted(set(marked) ^ set(checks))]
+    return failures

@@ -50,7 +50,7 @@ import sys
 
 SUPPORT = pathlib.Path(__file__).resolve().parent.parent / "support"
 sys.path.insert(0, str(SUPPORT))
-from doc_blocks import markdown_blocks  # noqa: E402  (the blocks of a document)
+from doc_blocks import markdown_blocks, unchecked_examples  # noqa: E402  (the blocks of a document)
 from expected_run import LINE  # noqa: E402  (the model of a run)
 
 TIME_LIMIT_S = 120
@@ -473,14 +473,6 @@ CHECKS = {
 EVERY_EXAMPLE_MARKED = "every_example_marked"
 
 
-def every_example_marked(marked, unmarked):
-    failures = [f"an example no test runs:\n{block}" for block in unmarked]
-    failures += [f"example {name}: " + ("marked, but no check" if name in marked
-                                        else "checked, but not marked")
-                 for name in sorted(set(marked) ^ set(CHECKS))]
-    return failures
-
-
 def main():
     parser = argparse.ArgumentParser(description=__doc__,
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
@@ -501,7 +493,7 @@ def main():
     marked, unmarked = markdown_blocks(document, counts=lambda text: True)
     name = args.name.split(".", 1)[1]
     if name == EVERY_EXAMPLE_MARKED:
-        failures = every_example_marked(marked, unmarked)
+        failures = unchecked_examples(marked, unmarked, CHECKS)
         if failures:
             sys.exit(f"{document}:\n" + "\n".join(failures))
         print(f"{document}: every example is marked, and each has its check")
