@@ -8,10 +8,6 @@ void FakePage::show(const platform::TextScreen& screen, platform::TextScreen::Ro
   for (std::size_t row = 0; row < platform::TextScreen::kRows; ++row) {
     if (changed.test(row)) {
       runs[row] = platform::row_runs(screen, row);
-      rows[row].clear();
-      for (const platform::ScreenRun& run : runs[row]) {
-        rows[row] += run.text;
-      }
     }
   }
 }
@@ -25,8 +21,12 @@ void FakePage::wait_for_key() {
 
 std::string FakePage::text() const {
   std::string out;
-  for (const std::string& row : rows) {
-    out += row.substr(0, row.find_last_not_of(' ') + 1);
+  for (const std::vector<platform::ScreenRun>& row : runs) {
+    std::string line;
+    for (const platform::ScreenRun& run : row) {
+      line += run.text;
+    }
+    out += line.substr(0, line.find_last_not_of(' ') + 1);
     out += '\n';
   }
   return out.substr(0, out.find_last_not_of('\n') + 1);

@@ -23,7 +23,6 @@ class FakePage final : public platform::PageView {
   [[nodiscard]] std::string text() const;
 
   std::function<void()> on_wait;
-  std::vector<std::string> rows = std::vector<std::string>(platform::TextScreen::kRows);
   std::vector<std::vector<platform::ScreenRun>> runs =
       std::vector<std::vector<platform::ScreenRun>>(platform::TextScreen::kRows);
   int bells = 0;
