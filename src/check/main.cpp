@@ -58,7 +58,6 @@ constexpr std::string_view kVersion =
     "This is free software: you are free to change and redistribute it.\n"
     "There is NO WARRANTY, to the extent permitted by law.\n";
 
-
 // The end of a write to standard output that did not go through, as GNU
 // tools report it; false when it went through.
 bool write_failed(bool written) {
