@@ -44,16 +44,20 @@ def play(root, work, *extra):
     inventory = work / "hosts"
     inventory.write_text("localhost ansible_connection=local "
                          f"ansible_python_interpreter={sys.executable}\n")
-    env = dict(os.environ, ANSIBLE_STDOUT_CALLBACK="json", ANSIBLE_NOCOLOR="1",
+    # The tree callback, which ansible-core itself has, keeps each host's
+    # last task result as JSON: the per-folder report of the play.
+    tree = work / "tree"
+    shutil.rmtree(tree, ignore_errors=True)
+    env = dict(os.environ, ANSIBLE_CALLBACKS_ENABLED="ansible.builtin.tree",
+               ANSIBLE_CALLBACK_TREE_DIR=str(tree), ANSIBLE_NOCOLOR="1",
                ANSIBLE_LOCAL_TEMP=str(work / "tmp"), ANSIBLE_HOME=str(work / "home"),
                ANSIBLE_RETRY_FILES_ENABLED="0")
     variables = json.dumps({"braxel_roots": [str(root)], "cnfupgrade": str(PROGRAM)})
     ran = subprocess.run(["ansible-playbook", "-i", str(inventory), str(PLAYBOOK), "-e", variables,
                           *extra], env=env, capture_output=True, text=True, timeout=300)
-    result = json.loads(ran.stdout)
-    tasks = result["plays"][0]["tasks"]
-    assert len(tasks) == 2, ran.stdout[-3000:] + ran.stderr
-    items = tasks[1]["hosts"]["localhost"]["results"]
+    report = tree / "localhost"
+    assert report.exists(), ran.stdout[-3000:] + ran.stderr
+    items = json.loads(report.read_text())["results"]
     by_folder = {}
     for item in items:
         state = "failed" if item.get("failed") else "changed" if item.get("changed") else "ok"
