@@ -27,6 +27,16 @@ const PredictingFiles::Slot* PredictingFiles::slot_of(FileHandle file) const {
   return const_cast<PredictingFiles*>(this)->slot_of(file);
 }
 
+const ReadFile* PredictingFiles::open_file(FileHandle file) const {
+  const Slot* slot = slot_of(file);
+  return slot != nullptr && slot->use == Use::kFile ? &slot->file : nullptr;
+}
+
+std::optional<FileId> PredictingFiles::open_id(FileHandle file) const {
+  const Slot* slot = slot_of(file);
+  return slot != nullptr && slot->use != Use::kNew ? std::optional<FileId>(slot->id) : std::nullopt;
+}
+
 OpenResult PredictingFiles::open_read(std::string_view name) {
   OpenPrediction opened = folder_.open_read(name);
   switch (opened.way) {

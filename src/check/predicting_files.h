@@ -41,6 +41,9 @@ class PredictingFiles : public FileSystem {
 
  protected:
   [[nodiscard]] Folder& folder() const { return folder_; }
+  // The old file open as `file`, and which file it is; nothing for none.
+  [[nodiscard]] const ReadFile* open_file(FileHandle file) const;
+  [[nodiscard]] std::optional<FileId> open_id(FileHandle file) const;
 
  private:
   enum class Use : std::uint8_t { kFree, kFile, kWaits, kNew };

@@ -15,9 +15,9 @@ CreatePrediction refused_as_other_name(std::string_view file) {
   return {CreatePrediction::Way::kRefused, code::kAccessDenied, std::move(reason), {}};
 }
 
-Change Folder::lock() { return refused(); }
+Change Folder::lock(std::chrono::milliseconds /*wait*/) { return refused(); }
 
-MadeFile Folder::make_file(std::string_view /*name*/, std::string_view /*like*/) {
+MadeFile Folder::make_file(std::string_view /*name*/, const ReadFile& /*like*/) {
   return {-1, {}, refused()};
 }
 
@@ -27,14 +27,13 @@ TransferResult Folder::write_made(FileHandle /*file*/, std::span<const std::uint
 
 Change Folder::sync_made(FileHandle /*file*/) { return refused(); }
 Change Folder::close_made(FileHandle /*file*/) { return refused(); }
-Change Folder::link(std::string_view /*existing*/, std::string_view /*name*/) { return refused(); }
-
-Change Folder::rename(std::string_view /*from*/, std::string_view /*to*/, bool /*replace*/) {
-  return refused();
-}
-
-Change Folder::remove(std::string_view /*name*/, const FileId& /*id*/) { return refused(); }
+Change Folder::link(const Named& /*existing*/, std::string_view /*name*/) { return refused(); }
+Change Folder::rename(const Named& /*from*/, std::string_view /*to*/) { return refused(); }
+Change Folder::replace(const Named& /*from*/, const Named& /*to*/) { return refused(); }
+Change Folder::remove(const Named& /*name*/) { return refused(); }
 Change Folder::sync() { return refused(); }
+std::optional<std::uint64_t> Folder::file_system() { return std::nullopt; }
+Change Folder::sync_file_system() { return refused(); }
 std::unique_ptr<FolderListing> Folder::list() { return nullptr; }
 std::unique_ptr<Folder> Folder::subfolder(std::string_view /*name*/) { return nullptr; }
 

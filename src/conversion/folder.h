@@ -10,6 +10,7 @@
 // folder, follows no symbolic link and is made by the same rule as the
 // looking.  Each platform provides the folder; tests may provide their own.
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -47,7 +48,8 @@ struct NameFacts {
   std::string link;        // the target of a symbolic link, as written; empty if none
   std::uint64_t size = 0;  // of a regular file
   FileId id;
-  std::string problem;  // why the name cannot be followed, for kUnreachable
+  std::uint32_t owner = 0;  // the user the file belongs to; 0 where the system has none
+  std::string problem;      // why the name cannot be followed, for kUnreachable
 };
 
 // How the create of the new file would end.
@@ -98,6 +100,8 @@ class ReadFile {
   ~ReadFile() { close(); }
 
   [[nodiscard]] bool is_open() const { return folder_ != nullptr; }
+  // The folder's own handle of the file, for the folder.
+  [[nodiscard]] FileHandle handle() const { return handle_; }
   // What one read gives: a regular file never waits.
   TransferResult read_some(std::span<std::uint8_t> buffer) const;
   // Reads as read_all() reads a file of the run.
@@ -138,6 +142,8 @@ struct Change {
     kNone,
     kExists,       // the name to be made is taken
     kNoHardLinks,  // the file system gives a file one name only (FAT, many SMB shares)
+    kBusy,         // another process holds the folder's lock
+    kChanged,      // a name is no longer the file it was
     kFailed,       // anything else: see `problem`
   };
   Failure failure = Failure::kNone;
@@ -146,6 +152,12 @@ struct Change {
   // a made file, a write for a write, a sync or a close).
   FailureCode failure_code = code::kNone;
   [[nodiscard]] bool done() const { return failure == Failure::kNone; }
+};
+
+// A name of the folder and the file it must still stand for.
+struct Named {
+  std::string_view name;
+  FileId id;
 };
 
 // A file the program made in the folder, open for writing.
@@ -194,26 +206,39 @@ class Folder {
 
   // The changes.  A platform without them refuses each (the defaults).
   //
-  // Waits until no other program holds the folder's lock, and holds it
-  // until the folder goes.  Not every file system has locks.
-  virtual Change lock();
+  // Waits until no other program holds the folder's lock, for `wait` at
+  // most (kBusy after that), and holds it until the folder goes.  Not
+  // every file system has locks.
+  virtual Change lock(std::chrono::milliseconds wait);
   // Makes a new file: never an existing name, nor through a link.  It gets
-  // the mode and owner of the file `like` leads to, where the system allows.
-  virtual MadeFile make_file(std::string_view name, std::string_view like);
+  // the mode and owner of the open file `like`, where the system allows.
+  virtual MadeFile make_file(std::string_view name, const ReadFile& like);
   virtual TransferResult write_made(FileHandle file, std::span<const std::uint8_t> bytes);
   // Puts the file's bytes on the medium.
   virtual Change sync_made(FileHandle file);
   virtual Change close_made(FileHandle file);
-  // Gives the file named `existing` (a symbolic link itself, not where it
-  // leads) the second name `name`, which must be free.
-  virtual Change link(std::string_view existing, std::string_view name);
-  // Renames `from` to `to` in one step, replacing a file named `to` only
-  // when `replace`; else kExists.
-  virtual Change rename(std::string_view from, std::string_view to, bool replace);
-  // Removes the name, only while it is still the file `id`.
-  virtual Change remove(std::string_view name, const FileId& id);
+  // Gives the file `existing` stands for (a symbolic link itself, not
+  // where it leads) the second name `name`, which must be free; kChanged
+  // when `existing` is no longer that file.
+  virtual Change link(const Named& existing, std::string_view name);
+  // Renames `from` to `to` in one step, never over an existing file
+  // (kExists).
+  virtual Change rename(const Named& from, std::string_view to);
+  // Renames `from` over `to` in one step, while each is still the file it
+  // names (else kChanged).
+  virtual Change replace(const Named& from, const Named& to);
+  // Removes the name, only while it is still the file.
+  virtual Change remove(const Named& name);
   // Puts the folder's names on the medium.
   virtual Change sync();
+  // Where the system puts everything of a file system on the medium in
+  // one step (the names of all its folders and the bytes of all its
+  // files), which file system the folder is on; nothing where it does
+  // not, or where that step is not to be trusted: then each made file is
+  // synced on its own, and the folder's names by sync().
+  [[nodiscard]] virtual std::optional<std::uint64_t> file_system();
+  // That one step, for every folder on the folder's file system.
+  virtual Change sync_file_system();
 
   // The folder's names, or nothing when it cannot be listed.
   virtual std::unique_ptr<FolderListing> list();

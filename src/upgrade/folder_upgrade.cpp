@@ -1,21 +1,29 @@
 // One folder's upgrade, step by step, as careful tools replace a file:
 //
 //   1. the new record is made by the real run into BRAXEL.$$$, a name
-//      never in use (made exclusively), written and synced;
-//   2. BRAXEL.CNF gets the second name BRAXEL.OLD (or, where the file
-//      system has no second names, a synced copy is renamed to it, never
-//      over an existing file);
-//   3. BRAXEL.$$$ is renamed over BRAXEL.CNF, in one step;
-//   4. the folder is synced.
+//      never in use (made exclusively), with the owner and mode of the
+//      very file the run read;
+//   2. that file gets the second name BRAXEL.OLD, while BRAXEL.CNF is still
+//      it (or, where the file system has no second names, a copy is made
+//      and renamed to it, never over an existing file);
+//   3. a wait until both are on the medium;
+//   4. BRAXEL.$$$ is renamed over BRAXEL.CNF in one step, while each is
+//      still the file it was;
+//   5. a wait until that is on the medium.
 //
-// Killed anywhere, the folder holds the old record as BRAXEL.CNF, or the
-// new one with the old as BRAXEL.OLD; the next run picks up what this one
-// left (a BRAXEL.OLD that is BRAXEL.CNF, a BRAXEL.$$$).  Two runs in the
+// A file system may put names on the medium in any order between two
+// syncs, so every step that relies on an earlier one waits for it (3);
+// the waits are shared by the folders of a batch.  Whatever a power loss
+// keeps, the folder holds the old record as BRAXEL.CNF, or the new one
+// with the old as BRAXEL.OLD; the next run picks up what this one left
+// (a BRAXEL.OLD that is BRAXEL.CNF, a BRAXEL.$$$ or BRAXEL.$$O of its
+// own), and removes nothing it cannot tell is its own.  Two runs in the
 // same folder take turns by the folder's lock.
 
 #include "upgrade/folder_upgrade.h"
 
 #include <algorithm>
+#include <map>
 #include <span>
 #include <vector>
 
@@ -32,11 +40,22 @@
 namespace cnfconv::upgrade {
 namespace {
 
+using Bytes = std::vector<std::uint8_t>;
+
 const ConversionChoice* choice_by_size(std::uint64_t size) {
   const auto* row =
       std::find_if(kConversionChoices.begin(), kConversionChoices.end(),
                    [size](const ConversionChoice& choice) { return choice.record_size == size; });
   return row == kConversionChoices.end() ? nullptr : row;
+}
+
+bool present(const NameFacts& facts) {
+  return facts.kind != FileKind::kMissing || !facts.link.empty();
+}
+
+// A file of its own under the name: no symbolic link.
+bool plain_file(const NameFacts& facts) {
+  return facts.kind == FileKind::kRegular && facts.link.empty();
 }
 
 // What a name that is no regular file leads to, in a few words.
@@ -57,7 +76,7 @@ std::string kind_words(const NameFacts& facts) {
     case FileKind::kRegular:
       break;
   }
-  return counted(facts.size, "byte", "bytes");
+  return facts.link.empty() ? counted(facts.size, "byte", "bytes") : "a symbolic link";
 }
 
 std::string size_reason(std::string_view name, std::uint64_t size) {
@@ -65,15 +84,14 @@ std::string size_reason(std::string_view name, std::uint64_t size) {
              ": neither release 2.x (1368) nor 3.x (2048)");
 }
 
-// The whole file, read as cnfcheck reads it; nothing when it cannot be,
-// or when it holds more than `most` bytes.
-std::optional<std::vector<std::uint8_t>> read_whole(Folder& folder, std::string_view name,
-                                                    std::size_t most) {
-  OpenPrediction opened = folder.open_read(name);
-  if (opened.way != OpenPrediction::Way::kOpened) {
+// The whole file, read as cnfcheck reads it, while it is still the file
+// `id`; nothing when it cannot be, or when it holds more than `most` bytes.
+std::optional<Bytes> read_whole(Folder& folder, const Named& file, std::size_t most) {
+  OpenPrediction opened = folder.open_read(file.name);
+  if (opened.way != OpenPrediction::Way::kOpened || opened.id != file.id) {
     return std::nullopt;
   }
-  std::vector<std::uint8_t> bytes(most + 1);
+  Bytes bytes(most + 1);
   const TransferResult read = opened.file.read_all(bytes);
   if (read.failure != code::kNone || read.count > most) {
     return std::nullopt;
@@ -82,44 +100,94 @@ std::optional<std::vector<std::uint8_t>> read_whole(Folder& folder, std::string_
   return bytes;
 }
 
-bool same_bytes(Folder& folder, std::string_view a, std::string_view b, std::size_t size) {
-  const auto first = read_whole(folder, a, size);
-  const auto second = read_whole(folder, b, size);
-  return first && second && *first == *second;
+// Whether `part` is the start of `whole`, or all of it.
+bool starts(const Bytes& whole, const Bytes& part) {
+  return part.size() <= whole.size() && std::equal(part.begin(), part.end(), whole.begin());
 }
+
+std::string in_the_way(std::string_view name, std::string_view what) {
+  return cat(name, " is in the way: ", what, ", not a file cnfupgrade left; move it away");
+}
+
+}  // namespace
 
 class FolderJob {
  public:
   FolderJob(Folder& folder, const Task& task) : folder_(folder), task_(task) {}
+  FolderJob(const FolderJob&) = delete;
+  FolderJob& operator=(const FolderJob&) = delete;
+  ~FolderJob() = default;
 
-  FolderOutcome upgrade();
-  FolderOutcome undo();
+  void start(bool wait_for_lock);
+  void go_on(const std::optional<Change>& synced_for_all);
+  [[nodiscard]] bool waiting() const { return stage_ != Stage::kDone; }
+  [[nodiscard]] bool busy() const { return busy_; }
+  [[nodiscard]] std::optional<std::uint64_t> file_system() const { return file_system_; }
+  Change sync_file_system() { return folder_.sync_file_system(); }
+  [[nodiscard]] const FolderOutcome& outcome() const { return outcome_; }
 
  private:
-  FolderOutcome skipped(std::string reason) {
+  // Where a job stands between its waits for the medium.
+  enum class Stage : std::uint8_t {
+    kDone,
+    kCopied,    // the copy of the old record is written, to be named BRAXEL.OLD
+    kKept,      // the new record and BRAXEL.OLD are made, to be put in place
+    kReplaced,  // BRAXEL.CNF is the new record
+    kSettled,   // nothing was changed here but leftovers, or the undo: to be synced
+  };
+
+  void skipped(std::string reason) {
     outcome_.action = Action::kSkipped;
     outcome_.reason = std::move(reason);
-    return outcome_;
   }
-  FolderOutcome failed(std::string reason) {
+  void failed(std::string reason) {
     outcome_.action = Action::kFailed;
     outcome_.reason = std::move(reason);
-    return outcome_;
   }
+  void wait_for(Stage stage) {
+    stage_ = stage;
+    file_system_ = folder_.file_system();
+  }
+
+  void upgrade();
+  void already(const NameFacts& cnf);
+  void undo();
   // Why BRAXEL.CNF cannot be read for the decision, or empty.
   std::string unusable_cnf(const NameFacts& cnf);
-  // Removes a file an earlier run left; false (with the reason noted)
-  // when something else is in the way.
-  bool tidy(std::string_view name);
+  // Whether an existing BRAXEL.OLD is the old record this run can go on
+  // from; the reason is noted when it is not.
+  bool adopt_backup(const NameFacts& old, const NameFacts& cnf);
+  // What a leftover under `name` is, judged against `ours`, the bytes it
+  // may be a start of (`start`: a write cut short leaves one) or must
+  // equal: true when it is missing or to be removed (then noted in
+  // `leftovers_`); the reason is noted when it is neither.
+  bool judge_leftover(std::string_view name, const std::vector<const Bytes*>& ours, bool start);
+  bool remove_leftovers();
   bool run(RunFiles& files, char key);
-  void remove_made(const RunFiles& files, std::string_view name);
-  // Gives the old record the name BRAXEL.OLD; empty, or why it could not.
-  // `made`: the file that has the name now.
-  std::string keep_old(const NameFacts& cnf, bool& exists, FileId& made);
+  // The conversion of a file in memory, with the key its size calls for.
+  std::optional<Bytes> converted(const NameFacts& file, std::string_view name);
+  void remove_made(std::string_view name, const std::optional<FileId>& id);
+  // Puts the changes made so far back, after a failure: the folder is as
+  // it was.
+  void put_back();
+  // Gives the old record the name BRAXEL.OLD, or starts its copy.
+  void keep_old();
+  void replace();
+  // The folder's names on the medium, where this job syncs them itself.
+  std::optional<Change> own_sync(const std::optional<Change>& synced);
 
   Folder& folder_;
   const Task& task_;
   FolderOutcome outcome_;
+  Stage stage_ = Stage::kDone;
+  bool busy_ = false;  // another process held the lock, which was not waited for
+  std::optional<std::uint64_t> file_system_;
+  NameFacts cnf_;
+  const ConversionChoice* choice_ = nullptr;
+  std::unique_ptr<RunFiles> files_;    // the real run, which made BRAXEL.$$$
+  std::optional<FileId> backup_made_;  // BRAXEL.OLD, where this run made it
+  std::optional<FileId> copy_made_;    // BRAXEL.$$O, where this run made it
+  std::vector<Named> leftovers_;       // to be removed before anything is made
 };
 
 std::string FolderJob::unusable_cnf(const NameFacts& cnf) {
@@ -138,25 +206,66 @@ std::string FolderJob::unusable_cnf(const NameFacts& cnf) {
   return "";
 }
 
-bool FolderJob::tidy(std::string_view name) {
-  const NameFacts left = folder_.facts(name);
-  if (left.kind == FileKind::kMissing && left.link.empty()) {
-    return true;
-  }
-  if (left.kind != FileKind::kRegular || !left.link.empty()) {
-    outcome_.reason =
-        cat(name, " is in the way: ", kind_words(left), ", not a file cnfupgrade left");
+// BRAXEL.CNF's other name is left by a run that ended before its rename; a
+// copy of it (where names are one to a file) must belong to BRAXEL.CNF's
+// owner too, or anyone who can make names here could plant a backup that
+// they then remove.
+bool FolderJob::adopt_backup(const NameFacts& old, const NameFacts& cnf) {
+  if (!present(old)) {
     return false;
   }
+  if (plain_file(old) && old.id == cnf.id) {
+    return true;
+  }
+  if (plain_file(old) && old.owner == cnf.owner && old.size == cnf.size) {
+    const auto mine = read_whole(folder_, {text::kOldFileName, cnf.id}, cnf.size);
+    const auto kept = read_whole(folder_, {kBackupName, old.id}, cnf.size);
+    if (mine && kept && *mine == *kept) {
+      return true;
+    }
+  }
+  skipped(cat(kBackupName, " exists"));
+  return false;
+}
+
+bool FolderJob::judge_leftover(std::string_view name, const std::vector<const Bytes*>& ours,
+                               bool start) {
+  const NameFacts left = folder_.facts(name);
+  if (!present(left)) {
+    return true;
+  }
+  if (!plain_file(left)) {
+    skipped(in_the_way(name, kind_words(left)));
+    return false;
+  }
+  std::size_t most = 0;
+  for (const Bytes* bytes : ours) {
+    most = std::max(most, bytes->size());
+  }
+  const auto bytes = read_whole(folder_, {name, left.id}, most);
+  const bool own = bytes && std::any_of(ours.begin(), ours.end(), [&](const Bytes* mine) {
+                     return start ? starts(*mine, *bytes) : *mine == *bytes;
+                   });
+  if (!own) {
+    skipped(in_the_way(name, name == kNewRecordName ? "not the new record nor its start"
+                                                    : "not a copy of BRAXEL.CNF or BRAXEL.OLD"));
+    return false;
+  }
+  leftovers_.push_back({name, left.id});
+  return true;
+}
+
+bool FolderJob::remove_leftovers() {
   if (task_.dry_run) {
     return true;
   }
-  const Change removed = folder_.remove(name, left.id);
-  if (!removed.done()) {
-    outcome_.reason = cat(name, ", left by an earlier run, cannot be removed: ", removed.problem);
-    return false;
-  }
-  return true;
+  return std::all_of(leftovers_.begin(), leftovers_.end(), [this](const Named& left) {
+    const Change removed = folder_.remove(left);
+    if (!removed.done()) {
+      failed(cat(left.name, ", left by an earlier run, cannot be removed: ", removed.problem));
+    }
+    return removed.done();
+  });
 }
 
 // The conversion, in-process, with the key given at the menu; an old file
@@ -169,112 +278,103 @@ bool FolderJob::run(RunFiles& files, char key) {
     outcome_.status = run_conversion(console, files, report);
   } catch (const check::Unpredictable& unpredictable) {
     outcome_.key = 0;
-    outcome_.action = Action::kSkipped;
-    outcome_.reason = cat(unpredictable.name, " is ",
-                          unpredictable.kind == FileKind::kFifo ? "a FIFO" : "no regular file",
-                          ": what the run would read depends on it");
+    outcome_.status.reset();
+    skipped(cat(unpredictable.name, " is ",
+                unpredictable.kind == FileKind::kFifo ? "a FIFO" : "no regular file",
+                ": what the run would read depends on it"));
     return false;
   }
   outcome_.report = check::without_line_end(report.line());
   if (*outcome_.status != status::kDone || !outcome_.report.empty()) {
-    outcome_.action = Action::kFailed;
-    outcome_.reason = files.problem();
+    failed(files.problem());
     return false;
   }
   return true;
 }
 
-void FolderJob::remove_made(const RunFiles& files, std::string_view name) {
-  if (files.made()) {
-    if (const Change removed = folder_.remove(name, *files.made()); !removed.done()) {
-      outcome_.reason +=
-          cat(outcome_.reason.empty() ? "" : "; ", name, " cannot be removed: ", removed.problem);
+std::optional<Bytes> FolderJob::converted(const NameFacts& file, std::string_view name) {
+  const ConversionChoice* choice = choice_by_size(file.size);
+  if (!plain_file(file) || choice == nullptr) {
+    return std::nullopt;
+  }
+  RunFiles in_memory(folder_, name, kNewRecordName, RunFiles::Made::kInMemory);
+  const FolderOutcome kept = outcome_;
+  const bool done = run(in_memory, choice->key) && in_memory.read_id() == file.id;
+  outcome_ = kept;
+  if (!done) {
+    return std::nullopt;
+  }
+  return in_memory.bytes();
+}
+
+void FolderJob::remove_made(std::string_view name, const std::optional<FileId>& id) {
+  if (!id) {
+    return;
+  }
+  if (const Change removed = folder_.remove({name, *id}); !removed.done()) {
+    outcome_.reason +=
+        cat(outcome_.reason.empty() ? "" : "; ", name, " cannot be removed: ", removed.problem);
+  }
+}
+
+void FolderJob::put_back() {
+  outcome_.backup = false;
+  if (files_) {
+    remove_made(kNewRecordName, files_->made());
+  }
+  remove_made(kCopyName, copy_made_);
+  if (backup_made_) {
+    if (const Change removed = folder_.remove({kBackupName, *backup_made_}); !removed.done()) {
+      outcome_.reason += cat("; ", kBackupName, " stays");
     }
   }
+  stage_ = Stage::kDone;
 }
 
-// A second name where the file system has them; else a copy, written and
-// synced before it gets its name, which it never takes from another file.
-std::string FolderJob::keep_old(const NameFacts& cnf, bool& exists, FileId& made) {
-  made = cnf.id;
-  const Change linked = folder_.link(text::kOldFileName, kBackupName);
-  exists = linked.failure == Change::Failure::kExists;
-  if (linked.done() || linked.failure != Change::Failure::kNoHardLinks) {
-    return linked.done() ? "" : cat(kBackupName, " cannot be made: ", linked.problem);
-  }
-  const auto bytes = read_whole(folder_, text::kOldFileName, cnf.size);
-  if (!bytes || bytes->size() != cnf.size) {
-    return cat(kBackupName, " cannot be made: ", text::kOldFileName, " changed while it was read");
-  }
-  const MadeFile copy = folder_.make_file(kCopyName, text::kOldFileName);
-  if (!copy.change.done()) {
-    return cat(kCopyName, " cannot be made: ", copy.change.problem);
-  }
-  const TransferResult written = folder_.write_made(copy.handle, *bytes);
-  Finished finished = finish_made(folder_, copy.handle, kCopyName);
-  std::string problem;
-  if (written.failure != code::kNone || written.count != bytes->size()) {
-    problem = short_write_text(kCopyName, written.count, bytes->size());
-  } else if (!finished.problem.empty()) {
-    problem = std::move(finished.problem);
-  } else if (const Change named = folder_.rename(kCopyName, kBackupName, false); !named.done()) {
-    exists = named.failure == Change::Failure::kExists;
-    problem = cat(kBackupName, " cannot be made: ", named.problem);
-  } else {
-    made = copy.id;
-    return "";
-  }
-  if (const Change removed = folder_.remove(kCopyName, copy.id); !removed.done()) {
-    problem += cat("; ", kCopyName, " cannot be removed: ", removed.problem);
-  }
-  return problem;
-}
-
-FolderOutcome FolderJob::upgrade() {
-  const NameFacts cnf = folder_.facts(text::kOldFileName);
-  if (std::string why = unusable_cnf(cnf); !why.empty()) {
+void FolderJob::upgrade() {
+  cnf_ = folder_.facts(text::kOldFileName);
+  if (std::string why = unusable_cnf(cnf_); !why.empty()) {
     return skipped(std::move(why));
   }
+  if (cnf_.size == kNewRecordSize) {
+    return already(cnf_);
+  }
+  choice_ = choice_by_size(cnf_.size);
+  if (choice_ == nullptr) {
+    return skipped(size_reason(text::kOldFileName, cnf_.size));
+  }
   const NameFacts old = folder_.facts(kBackupName);
-  if (cnf.size == kNewRecordSize) {
-    outcome_.action = Action::kAlready;
-    outcome_.backup = old.kind == FileKind::kRegular;
-    // A run killed after its rename leaves nothing; one of another kind
-    // may have left its copy.
-    if (!tidy(kNewRecordName) || !tidy(kCopyName)) {
-      return failed(outcome_.reason);
-    }
-    return outcome_;
-  }
-  const ConversionChoice* choice = choice_by_size(cnf.size);
-  if (choice == nullptr) {
-    return skipped(size_reason(text::kOldFileName, cnf.size));
-  }
-  // A BRAXEL.OLD that is BRAXEL.CNF itself, or a copy of it, was made by a
-  // run that ended before its rename: this run goes on from there.
-  bool kept = false;
-  if (old.kind != FileKind::kMissing || !old.link.empty()) {
-    kept = old.kind == FileKind::kRegular && old.link.empty() &&
-           (old.id == cnf.id || (old.size == cnf.size &&
-                                 same_bytes(folder_, kBackupName, text::kOldFileName, cnf.size)));
-    if (!kept) {
-      return skipped(cat(kBackupName, " exists"));
-    }
-  }
-  if (!tidy(kNewRecordName) || !tidy(kCopyName)) {
-    return failed(outcome_.reason);
+  const bool kept = adopt_backup(old, cnf_);
+  if (!kept && present(old)) {
+    return;
   }
   // The run in memory first: a folder whose run would not complete is
-  // told so with nothing made in it, so that a second run leaves it as
-  // the first did, down to its times.
-  if (RunFiles in_memory(folder_, text::kOldFileName, ""); !run(in_memory, choice->key)) {
+  // told so with nothing made or removed in it, so that a second run
+  // leaves it as the first did, down to its times.
+  RunFiles in_memory(folder_, text::kOldFileName, kNewRecordName, RunFiles::Made::kInMemory);
+  if (!run(in_memory, choice_->key)) {
     // The run in memory made nothing: only the table can tell more.
-    if (outcome_.action == Action::kFailed) {
+    if (outcome_.action == Action::kFailed && in_memory.problem().empty()) {
       outcome_.reason =
           check::failure_reason(folder_.facts(text::kTableFileName),
-                                check::table_facts(folder_, text::kTableFileName), choice->key);
+                                check::table_facts(folder_, text::kTableFileName), choice_->key);
     }
-    return outcome_;
+    return;
+  }
+  // What an earlier run left is removed only where it is its own: the
+  // start of this new record, or a copy of the old one.
+  const auto mine = read_whole(folder_, {text::kOldFileName, cnf_.id}, cnf_.size);
+  const auto backup =
+      kept ? read_whole(folder_, {kBackupName, old.id}, cnf_.size) : std::optional<Bytes>();
+  std::vector<const Bytes*> copies;
+  for (const auto* bytes : {&mine, &backup}) {
+    if (*bytes) {
+      copies.push_back(&**bytes);
+    }
+  }
+  if (!judge_leftover(kNewRecordName, {&in_memory.bytes()}, true) ||
+      !judge_leftover(kCopyName, copies, true)) {
+    return;
   }
   if (task_.dry_run) {
     if (const CreatePrediction made = folder_.predict_create(kNewRecordName, {});
@@ -282,45 +382,188 @@ FolderOutcome FolderJob::upgrade() {
       return failed(cat(kNewRecordName, " cannot be made: ", made.reason));
     }
     outcome_.action = Action::kUpgraded;
-    return outcome_;
+    return;
   }
-  RunFiles files(folder_, text::kOldFileName, kNewRecordName);
-  if (!run(files, choice->key)) {
-    remove_made(files, kNewRecordName);
-    return outcome_;
+  if (!remove_leftovers()) {
+    return;
+  }
+  // A file system that syncs in one step syncs the new record with the
+  // rest; elsewhere it is synced as it is closed.
+  files_ = std::make_unique<RunFiles>(
+      folder_, text::kOldFileName, kNewRecordName,
+      folder_.file_system() ? RunFiles::Made::kFile : RunFiles::Made::kSyncedFile);
+  if (!run(*files_, choice_->key)) {
+    return put_back();
+  }
+  if (files_->read_id() != cnf_.id) {
+    failed(cat(text::kOldFileName, " changed while it was read"));
+    return put_back();
   }
   outcome_.action = Action::kUpgraded;
-  FileId backup;
-  if (!kept) {
-    bool exists = false;
-    if (std::string problem = keep_old(cnf, exists, backup); !problem.empty()) {
-      outcome_ = exists ? skipped(cat(kBackupName, " exists")) : failed(std::move(problem));
-      remove_made(files, kNewRecordName);
-      return outcome_;
-    }
+  if (kept) {
+    return wait_for(Stage::kKept);
   }
-  if (const Change renamed = folder_.rename(kNewRecordName, text::kOldFileName, true);
+  keep_old();
+}
+
+// A second name where the file system has them; else a copy, which gets
+// its name only once it is on the medium, never from another file.
+void FolderJob::keep_old() {
+  const Change linked = folder_.link({text::kOldFileName, cnf_.id}, kBackupName);
+  if (linked.done()) {
+    backup_made_ = cnf_.id;
+    return wait_for(Stage::kKept);
+  }
+  if (linked.failure == Change::Failure::kExists) {
+    skipped(cat(kBackupName, " exists"));
+    return put_back();
+  }
+  if (linked.failure == Change::Failure::kChanged) {
+    failed(cat(text::kOldFileName, " changed while it was read"));
+    return put_back();
+  }
+  if (linked.failure != Change::Failure::kNoHardLinks) {
+    failed(cat(kBackupName, " cannot be made: ", linked.problem));
+    return put_back();
+  }
+  OpenPrediction opened = folder_.open_read(text::kOldFileName);
+  Bytes bytes(cnf_.size + 1);
+  const TransferResult read = opened.way == OpenPrediction::Way::kOpened && opened.id == cnf_.id
+                                  ? opened.file.read_all(bytes)
+                                  : TransferResult{0, code::kReadFault, false};
+  if (read.failure != code::kNone || read.count != cnf_.size) {
+    failed(cat(kBackupName, " cannot be made: ", text::kOldFileName, " changed while it was read"));
+    return put_back();
+  }
+  bytes.resize(read.count);
+  const MadeFile copy = folder_.make_file(kCopyName, opened.file);
+  if (!copy.change.done()) {
+    failed(cat(kCopyName, " cannot be made: ", copy.change.problem));
+    return put_back();
+  }
+  copy_made_ = copy.id;
+  const TransferResult written = folder_.write_made(copy.handle, bytes);
+  Finished finished = folder_.file_system() ? close_made(folder_, copy.handle, kCopyName)
+                                            : finish_made(folder_, copy.handle, kCopyName);
+  if (written.failure != code::kNone || written.count != bytes.size()) {
+    failed(short_write_text(folder_, kCopyName, written.count, bytes.size()));
+    return put_back();
+  }
+  if (!finished.problem.empty()) {
+    failed(std::move(finished.problem));
+    return put_back();
+  }
+  wait_for(Stage::kCopied);
+}
+
+void FolderJob::replace() {
+  if (const Change renamed =
+          folder_.replace({kNewRecordName, *files_->made()}, {text::kOldFileName, cnf_.id});
       !renamed.done()) {
-    outcome_ = failed(cat(text::kOldFileName, " cannot be replaced: ", renamed.problem));
-    remove_made(files, kNewRecordName);
-    if (!kept) {
-      // The second name made above goes too: the folder is as it was.
-      if (const Change removed = folder_.remove(kBackupName, backup); !removed.done()) {
-        outcome_.reason += cat("; ", kBackupName, " stays");
-      }
-    }
-    return outcome_;
+    failed(renamed.failure == Change::Failure::kChanged
+               ? cat(text::kOldFileName, " changed while it was upgraded")
+               : cat(text::kOldFileName, " cannot be replaced: ", renamed.problem));
+    return put_back();
   }
   outcome_.backup = true;
-  if (const Change synced = folder_.sync(); !synced.done()) {
-    return failed(cat("upgraded, but the folder cannot be synced: ", synced.problem));
+  wait_for(Stage::kReplaced);
+}
+
+std::optional<Change> FolderJob::own_sync(const std::optional<Change>& synced) {
+  return synced ? synced : std::optional<Change>(folder_.sync());
+}
+
+void FolderJob::go_on(const std::optional<Change>& synced_for_all) {
+  const Change synced = *own_sync(synced_for_all);
+  const std::string why = cat("the folder cannot be synced: ", synced.problem);
+  switch (stage_) {
+    case Stage::kCopied:
+      if (!synced.done()) {
+        failed(why);
+        return put_back();
+      }
+      if (const Change named = folder_.rename({kCopyName, *copy_made_}, kBackupName);
+          !named.done()) {
+        if (named.failure == Change::Failure::kExists) {
+          skipped(cat(kBackupName, " exists"));
+        } else {
+          failed(cat(kBackupName, " cannot be made: ", named.problem));
+        }
+        return put_back();
+      }
+      backup_made_ = copy_made_;
+      copy_made_.reset();
+      return wait_for(Stage::kKept);
+    case Stage::kKept:
+      // BRAXEL.OLD may not be on the medium: BRAXEL.CNF is not replaced.
+      if (!synced.done()) {
+        failed(why);
+        return put_back();
+      }
+      return replace();
+    case Stage::kReplaced:
+    case Stage::kSettled:
+      if (!synced.done()) {
+        outcome_.warning = cat(why, "; what changed may be lost if the power fails");
+      }
+      stage_ = Stage::kDone;
+      return;
+    case Stage::kDone:
+      return;
   }
-  return outcome_;
+}
+
+// A run killed after its rename leaves nothing; one killed between its
+// renames where names are one to a file (or whose renames reached the
+// medium out of order) left the old record as BRAXEL.$$O, which becomes
+// BRAXEL.OLD; one of another kind may have left its copy.
+void FolderJob::already(const NameFacts& cnf) {
+  outcome_.action = Action::kAlready;
+  const NameFacts old = folder_.facts(kBackupName);
+  outcome_.backup = plain_file(old);
+  const auto mine = read_whole(folder_, {text::kOldFileName, cnf.id}, kNewRecordSize);
+  if (!mine) {
+    return failed(cat(text::kOldFileName, " cannot be read"));
+  }
+  const NameFacts copy = folder_.facts(kCopyName);
+  std::optional<FileId> adopt;
+  if (!present(old) && plain_file(copy) && copy.owner == cnf.owner) {
+    if (const auto was = converted(copy, kCopyName); was && *was == *mine) {
+      adopt = copy.id;
+    }
+  }
+  const auto backup = outcome_.backup ? read_whole(folder_, {kBackupName, old.id}, 1U << 20)
+                                      : std::optional<Bytes>();
+  std::vector<const Bytes*> copies{&*mine};
+  if (backup) {
+    copies.push_back(&*backup);
+  }
+  if (!judge_leftover(kNewRecordName, {&*mine}, true) ||
+      (!adopt && !judge_leftover(kCopyName, copies, true))) {
+    return;
+  }
+  if (task_.dry_run) {
+    outcome_.backup = outcome_.backup || adopt.has_value();
+    return;
+  }
+  if (!remove_leftovers()) {
+    return;
+  }
+  if (adopt) {
+    if (const Change named = folder_.rename({kCopyName, *adopt}, kBackupName); !named.done()) {
+      return failed(cat(kCopyName, " cannot be renamed to ", kBackupName, ": ", named.problem));
+    }
+    outcome_.backup = true;
+  }
+  // What an earlier run could not sync is synced now.
+  wait_for(Stage::kSettled);
 }
 
 // Only where BRAXEL.CNF is still exactly what converting BRAXEL.OLD gives,
-// so that nothing made or changed since is lost.
-FolderOutcome FolderJob::undo() {
+// so that nothing made or changed since is lost, and only a BRAXEL.OLD of
+// BRAXEL.CNF's owner: anyone who can make names here could have planted
+// one that converts to it.
+void FolderJob::undo() {
   const NameFacts old = folder_.facts(kBackupName);
   if (old.kind != FileKind::kRegular) {
     return skipped(old.kind == FileKind::kMissing && old.link.empty()
@@ -339,7 +582,11 @@ FolderOutcome FolderJob::undo() {
     return skipped(cat(text::kOldFileName,
                        " is no release 3.1a record: ", counted(cnf.size, "byte", "bytes")));
   }
-  RunFiles files(folder_, kBackupName, "");
+  if (old.owner != cnf.owner) {
+    return skipped(cat(kBackupName, " belongs to another user than ", text::kOldFileName,
+                       ": it may not be the old record"));
+  }
+  RunFiles files(folder_, kBackupName, kNewRecordName, RunFiles::Made::kInMemory);
   if (!run(files, choice->key)) {
     const std::string ending = ending_text(outcome_);
     outcome_.status.reset();
@@ -347,37 +594,89 @@ FolderOutcome FolderJob::undo() {
     return skipped(
         cat(kBackupName, " does not convert: ", ending.empty() ? outcome_.reason : ending));
   }
-  const auto now = read_whole(folder_, text::kOldFileName, kNewRecordSize);
-  if (!now || *now != files.bytes()) {
+  const auto now = read_whole(folder_, {text::kOldFileName, cnf.id}, kNewRecordSize);
+  if (!now || *now != files.bytes() || files.read_id() != old.id) {
     return skipped(cat(text::kOldFileName, " is not the record ", kBackupName, " converts to"));
   }
   outcome_.action = Action::kUndone;
   if (task_.dry_run) {
-    return outcome_;
+    return;
   }
-  if (const Change renamed = folder_.rename(kBackupName, text::kOldFileName, true);
+  if (const Change renamed = folder_.replace({kBackupName, old.id}, {text::kOldFileName, cnf.id});
       !renamed.done()) {
-    return failed(cat(kBackupName, " cannot be renamed: ", renamed.problem));
+    return failed(renamed.failure == Change::Failure::kChanged
+                      ? cat(text::kOldFileName, " changed while it was undone")
+                      : cat(kBackupName, " cannot be renamed: ", renamed.problem));
   }
-  if (const Change synced = folder_.sync(); !synced.done()) {
-    return failed(cat("undone, but the folder cannot be synced: ", synced.problem));
-  }
-  return outcome_;
+  wait_for(Stage::kSettled);
 }
 
-}  // namespace
-
-FolderOutcome upgrade_folder(Folder& folder, const Task& task) {
-  if (!folder.problem().empty()) {
-    return {Action::kUnreachable, 0, std::nullopt, "", folder.problem(), false};
+void FolderJob::start(bool wait_for_lock) {
+  if (!folder_.problem().empty()) {
+    outcome_ = {Action::kUnreachable, 0, std::nullopt, "", folder_.problem(), false, ""};
+    return;
   }
-  if (!task.dry_run) {
+  if (!task_.dry_run) {
     // Without a lock (a file system that has none) the steps stay safe
     // against everything but a second cnfupgrade in the same folder.
-    (void)folder.lock();
+    const Change locked =
+        folder_.lock(wait_for_lock ? task_.lock_wait : std::chrono::milliseconds(0));
+    if (locked.failure == Change::Failure::kBusy) {
+      busy_ = !wait_for_lock;
+      return skipped("locked by another process");
+    }
   }
-  FolderJob job(folder, task);
-  return task.undo ? job.undo() : job.upgrade();
+  if (task_.undo) {
+    undo();
+  } else {
+    upgrade();
+  }
+}
+
+FolderUpgrade::FolderUpgrade(Folder& folder, const Task& task)
+    : job_(std::make_unique<FolderJob>(folder, task)) {}
+FolderUpgrade::FolderUpgrade(FolderUpgrade&&) noexcept = default;
+FolderUpgrade& FolderUpgrade::operator=(FolderUpgrade&&) noexcept = default;
+FolderUpgrade::~FolderUpgrade() = default;
+
+void FolderUpgrade::start(bool wait_for_lock) { job_->start(wait_for_lock); }
+bool FolderUpgrade::busy() const { return job_->busy(); }
+bool FolderUpgrade::waiting() const { return job_->waiting(); }
+std::optional<std::uint64_t> FolderUpgrade::file_system() const { return job_->file_system(); }
+Change FolderUpgrade::sync_file_system() { return job_->sync_file_system(); }
+void FolderUpgrade::go_on(const std::optional<Change>& synced) { job_->go_on(synced); }
+const FolderOutcome& FolderUpgrade::outcome() const { return job_->outcome(); }
+
+std::map<std::uint64_t, Change> sync_file_systems(std::span<FolderUpgrade* const> waiting) {
+  std::map<std::uint64_t, Change> synced;
+  for (FolderUpgrade* job : waiting) {
+    const std::optional<std::uint64_t> system = job->file_system();
+    if (!system) {
+      continue;
+    }
+    const auto found = synced.find(*system);
+    if (found == synced.end()) {
+      synced.emplace(*system, job->sync_file_system());
+    } else if (!found->second.done()) {
+      found->second = job->sync_file_system();
+    }
+  }
+  return synced;
+}
+
+void go_on_after(FolderUpgrade& job, const std::map<std::uint64_t, Change>& synced) {
+  const std::optional<std::uint64_t> system = job.file_system();
+  job.go_on(system ? std::optional<Change>(synced.at(*system)) : std::nullopt);
+}
+
+FolderOutcome upgrade_folder(Folder& folder, const Task& task) {
+  FolderUpgrade job(folder, task);
+  job.start(true);
+  while (job.waiting()) {
+    FolderUpgrade* const one[] = {&job};
+    go_on_after(job, sync_file_systems(one));
+  }
+  return job.outcome();
 }
 
 std::string ending_text(const FolderOutcome& outcome) {

@@ -30,6 +30,7 @@ using cnfconv::cat;
 constexpr int kAllDone = 0;
 constexpr int kSomeNot = 1;
 constexpr int kTrouble = 2;
+constexpr int kNotSynced = 3;
 
 constexpr std::string_view kUsage =
     "Usage: cnfupgrade [OPTION]... [FOLDER]...\n"
@@ -43,6 +44,8 @@ constexpr std::string_view kUsage =
     "  -r, --recursive  every folder at or below each FOLDER that holds a\n"
     "                     BRAXEL.CNF, not following symbolic links\n"
     "  -j, --jobs=N     work on N folders side by side (default: one per processor)\n"
+    "      --lock-wait=SECONDS  wait at most SECONDS for a folder that another\n"
+    "                     process has locked (default 10), then skip it\n"
     "  -q, --quiet      print only the folders that were skipped or failed\n"
     "      --json       print one JSON object per folder, one per line\n"
     "      --help       display this help and exit\n"
@@ -52,7 +55,9 @@ constexpr std::string_view kUsage =
     " 0  if every folder was upgraded or already current (or undone),\n"
     " 1  if any folder was skipped or failed,\n"
     " 2  if the command line is wrong, a folder cannot be looked at, or the\n"
-    "    output cannot be written.\n"
+    "    output cannot be written,\n"
+    " 3  if every folder was done, but what changed in some may not be on the\n"
+    "    medium yet (the folder could not be synced).\n"
     "\n"
     "Full documentation: man cnfupgrade\n";
 
@@ -76,6 +81,13 @@ class Output {
       return;
     }
     if (error_ == 0 && std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) {
+      error_ = errno != 0 ? errno : EIO;
+    }
+  }
+  // Hands what is gathered on, so that a process that reads the lines as
+  // they come (or a run that is stopped) has every folder done so far.
+  void flush() {
+    if (!terminal_ && error_ == 0 && std::fflush(stdout) != 0) {
       error_ = errno != 0 ? errno : EIO;
     }
   }
@@ -163,24 +175,34 @@ int main(int argc, char** argv) {
     options.folders.emplace_back(".");
   }
   options.folders = cnfconv::platform::expand_folders(options.folders);
-  const Task task{options.undo, options.dry_run};
-  const unsigned jobs =
+  cnfconv::platform::prepare_upgrade_process();
+  Task task{options.undo, options.dry_run};
+  if (options.lock_wait) {
+    task.lock_wait = std::chrono::seconds(*options.lock_wait);
+  }
+  unsigned jobs =
       options.jobs != 0 ? options.jobs : std::max(1U, std::thread::hardware_concurrency());
+  if (!options.recursive) {
+    // No more threads than folders.
+    jobs = static_cast<unsigned>(std::min<std::size_t>(jobs, options.folders.size()));
+  }
   FolderWalk walk(options.folders, options.recursive);
   Progress progress(walk.total());
   Tally tally;
   bool unreachable = false;
-  run_jobs(walk, task, jobs, [&](const std::string& path, const FolderOutcome& outcome) {
+  const std::size_t batch = batch_size(cnfconv::platform::open_files_limit());
+  run_jobs(walk, task, jobs, batch, [&](const std::string& path, const FolderOutcome& outcome) {
     const std::string name = cnfconv::platform::display_name(path);
-    tally.add(outcome.action);
+    tally.add(outcome);
     unreachable = unreachable || outcome.action == Action::kUnreachable;
     const bool told = outcome.action == Action::kSkipped || outcome.action == Action::kFailed ||
-                      outcome.action == Action::kUnreachable;
+                      outcome.action == Action::kUnreachable || !outcome.warning.empty();
     if (!options.quiet || told) {
       progress.clear();
       out.put(
           cat(options.json ? json_line(name, outcome, task) : text_line(name, outcome, task, utf8),
               "\n"));
+      out.flush();
     }
     progress.update(tally, task);
   });
@@ -195,5 +217,8 @@ int main(int argc, char** argv) {
   if (unreachable) {
     return kTrouble;
   }
-  return tally.skipped + tally.failed == 0 ? kAllDone : kSomeNot;
+  if (tally.skipped + tally.failed != 0) {
+    return kSomeNot;
+  }
+  return tally.unsynced == 0 ? kAllDone : kNotSynced;
 }

@@ -11,15 +11,29 @@
 namespace cnfconv::upgrade {
 namespace {
 
-enum Index : std::uint8_t { kDryRun, kUndo, kRecursive, kJobs, kQuiet, kJson, kHelp, kVersion };
+// A day: a wait longer than that is a slip of the keyboard.
+constexpr unsigned kLongestLockWait = 86400;
 
-constexpr std::array<platform::FlagOption, 8> kOptions = {{
+enum Index : std::uint8_t {
+  kDryRun,
+  kUndo,
+  kRecursive,
+  kJobs,
+  kQuiet,
+  kJson,
+  kLockWait,
+  kHelp,
+  kVersion
+};
+
+constexpr std::array<platform::FlagOption, 9> kOptions = {{
     {"dry-run", 'n'},
     {"undo"},
     {"recursive", 'r'},
     {"jobs", 'j', false, true},
     {"quiet", 'q'},
     {"json"},
+    {"lock-wait", 0, false, true},
     {"help", 0, true},
     {"version", 0, true},
 }};
@@ -40,12 +54,24 @@ Options parse_options(int argc, char** argv, bool utf8) {
   options.help = line.given[kHelp];
   options.version = line.given[kVersion];
   options.folders = line.operands;
+  // A whole number, all of it: "4x" is no number of jobs.
+  const auto number = [](std::string_view value, unsigned& out) {
+    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), out);
+    return error == std::errc() && end == value.data() + value.size();
+  };
   if (options.error.empty() && line.given[kJobs]) {
     const std::string_view value = line.values[kJobs];
-    const auto [end, error] =
-        std::from_chars(value.data(), value.data() + value.size(), options.jobs);
-    if (error != std::errc() || end != value.data() + value.size() || options.jobs == 0) {
+    if (!number(value, options.jobs) || options.jobs == 0) {
       options.error = cat("invalid number of jobs: ", quote(value));
+    }
+  }
+  if (options.error.empty() && line.given[kLockWait]) {
+    const std::string_view value = line.values[kLockWait];
+    unsigned seconds = 0;
+    if (!number(value, seconds) || seconds > kLongestLockWait) {
+      options.error = cat("invalid number of seconds: ", quote(value));
+    } else {
+      options.lock_wait = seconds;
     }
   }
   return options;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,9 @@ struct Options {
   unsigned jobs = 0;       // -j N, --jobs=N; 0: as many as there are processors
   bool quiet = false;      // -q, --quiet: only folders skipped or failed
   bool json = false;       // --json: JSON Lines
+  // --lock-wait=SECONDS: how long a folder another process holds locked is
+  // waited for; nothing: the default.
+  std::optional<unsigned> lock_wait;
   bool help = false;
   bool version = false;
   std::vector<std::string> folders;

@@ -66,7 +66,8 @@ std::string_view action_name(Action action) {
 
 std::string text_line(const std::string& folder, const FolderOutcome& outcome, const Task& task,
                       bool utf8) {
-  return cat(quote_name(folder, utf8), ": ", what_became(outcome, task));
+  return cat(quote_name(folder, utf8), ": ", what_became(outcome, task),
+             outcome.warning.empty() ? "" : "; warning: ", outcome.warning);
 }
 
 std::string json_line(const std::string& folder, const FolderOutcome& outcome, const Task& task) {
@@ -88,11 +89,13 @@ std::string json_line(const std::string& folder, const FolderOutcome& outcome, c
   } else {
     object.null("backup");
   }
+  object.text_or_null("warning", outcome.warning);
   return object.done();
 }
 
-void Tally::add(Action action) {
-  switch (action) {
+void Tally::add(const FolderOutcome& outcome) {
+  unsynced += outcome.warning.empty() ? 0 : 1;
+  switch (outcome.action) {
     case Action::kUpgraded:
       ++upgraded;
       break;
@@ -121,8 +124,12 @@ std::string tally_text(const Tally& tally, const Task& task) {
     out = cat(std::to_string(tally.upgraded), dry ? " would be upgraded, " : " upgraded, ",
               std::to_string(tally.already), " already, ");
   }
-  return out + cat(std::to_string(tally.skipped), " skipped, ", std::to_string(tally.failed),
-                   dry ? " would fail" : " failed");
+  out += cat(std::to_string(tally.skipped), " skipped, ", std::to_string(tally.failed),
+             dry ? " would fail" : " failed");
+  if (tally.unsynced > 0) {
+    out += cat("; ", std::to_string(tally.unsynced), " not synced");
+  }
+  return out;
 }
 
 std::string summary_line(const Tally& tally, const Task& task) {

@@ -27,8 +27,9 @@ struct Tally {
   std::size_t skipped = 0;
   std::size_t failed = 0;
   std::size_t undone = 0;
+  std::size_t unsynced = 0;  // of those, the ones with a warning that not all is on the medium
   [[nodiscard]] std::size_t total() const { return upgraded + already + skipped + failed + undone; }
-  void add(Action action);
+  void add(const FolderOutcome& outcome);
 };
 
 // "1 upgraded, 1 already, 1 skipped, 0 failed", as far as the tally goes.

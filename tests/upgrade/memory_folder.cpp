@@ -12,10 +12,27 @@ Change failure(Change::Failure kind, std::string problem) {
   return {kind, std::move(problem), static_cast<FailureCode>(162)};
 }
 
+Change changed_since() { return failure(Change::Failure::kChanged, "Stale file handle"); }
+
 }  // namespace
 
-void MemoryFolder::put(const std::string& name, Bytes bytes) {
-  names_[name] = std::make_shared<File>(File{std::move(bytes), next_index_++});
+MemoryFolder::MemoryFolder(Settings settings, const FolderState& state) : settings_(settings) {
+  std::map<std::uint64_t, std::shared_ptr<File>> files;
+  for (const auto& [name, held] : state) {
+    auto& file = files[held.index];
+    if (file == nullptr) {
+      file = std::make_shared<File>(File{held.bytes, held.bytes, held.index, held.owner});
+    }
+    names_[name] = file;
+    next_index_ = std::max(next_index_, held.index + 1);
+  }
+  synced_names_ = names_;
+}
+
+void MemoryFolder::put(const std::string& name, const Bytes& bytes, std::uint32_t owner) {
+  auto file = std::make_shared<File>(File{bytes, bytes, next_index_++, owner});
+  names_[name] = file;
+  synced_names_[name] = std::move(file);
 }
 
 std::map<std::string, Bytes> MemoryFolder::contents() const {
@@ -24,6 +41,78 @@ std::map<std::string, Bytes> MemoryFolder::contents() const {
     out[name] = file->bytes;
   }
   return out;
+}
+
+FolderState MemoryFolder::state() const {
+  FolderState out;
+  for (const auto& [name, file] : names_) {
+    out[name] = {file->index, file->bytes, file->owner};
+  }
+  return out;
+}
+
+// Every subset of the changes of names made since the last sync, in the
+// order they were made, on what the medium holds; then, for each file whose
+// bytes were not all synced, its synced bytes, half of the rest, or all.
+std::vector<FolderState> MemoryFolder::crash_states() const {
+  std::vector<FolderState> out;
+  const std::size_t subsets = std::size_t{1} << pending_.size();
+  for (std::size_t subset = 0; subset < subsets; ++subset) {
+    Names names = synced_names_;
+    for (std::size_t i = 0; i < pending_.size(); ++i) {
+      if ((subset & (std::size_t{1} << i)) == 0) {
+        continue;
+      }
+      for (const auto& [name, file] : pending_[i]) {
+        if (file == nullptr) {
+          names.erase(name);
+        } else {
+          names[name] = file;
+        }
+      }
+    }
+    std::vector<std::shared_ptr<File>> torn;
+    for (const auto& [name, file] : names) {
+      if (file->bytes != file->synced && std::find(torn.begin(), torn.end(), file) == torn.end()) {
+        torn.push_back(file);
+      }
+    }
+    std::size_t variants = 1;
+    for (std::size_t i = 0; i < torn.size(); ++i) {
+      variants *= 3;
+    }
+    for (std::size_t variant = 0; variant < variants; ++variant) {
+      std::map<const File*, Bytes> kept;
+      std::size_t rest = variant;
+      for (const auto& file : torn) {
+        const std::size_t way = rest % 3;
+        rest /= 3;
+        const std::size_t half = (file->synced.size() + file->bytes.size()) / 2;
+        kept[file.get()] =
+            way == 0   ? file->synced
+            : way == 1 ? Bytes(file->bytes.begin(),
+                               file->bytes.begin() +
+                                   static_cast<std::ptrdiff_t>(std::min(half, file->bytes.size())))
+                       : file->bytes;
+      }
+      FolderState state;
+      for (const auto& [name, file] : names) {
+        const auto found = kept.find(file.get());
+        state[name] = {file->index, found != kept.end() ? found->second : file->synced,
+                       file->owner};
+      }
+      if (std::find(out.begin(), out.end(), state) == out.end()) {
+        out.push_back(std::move(state));
+      }
+    }
+  }
+  return out;
+}
+
+bool MemoryFolder::settled() const {
+  return pending_.empty() && std::all_of(names_.begin(), names_.end(), [](const auto& named) {
+           return named.second->bytes == named.second->synced;
+         });
 }
 
 bool MemoryFolder::allowed(Call call) {
@@ -43,6 +132,22 @@ FileHandle MemoryFolder::take(Open open) {
   return static_cast<FileHandle>(open_.size() - 1);
 }
 
+void MemoryFolder::note(Pending names) {
+  for (const auto& [name, file] : names) {
+    if (file == nullptr) {
+      names_.erase(name);
+    } else {
+      names_[name] = file;
+    }
+  }
+  pending_.push_back(std::move(names));
+}
+
+bool MemoryFolder::still(const Named& file) const {
+  const auto found = names_.find(file.name);
+  return found != names_.end() && FileId{kDevice, found->second->index} == file.id;
+}
+
 NameFacts MemoryFolder::facts(std::string_view name) {
   NameFacts facts;
   const auto found = names_.find(name);
@@ -50,6 +155,7 @@ NameFacts MemoryFolder::facts(std::string_view name) {
     facts.kind = FileKind::kRegular;
     facts.size = found->second->bytes.size();
     facts.id = {kDevice, found->second->index};
+    facts.owner = found->second->owner;
   }
   return facts;
 }
@@ -92,11 +198,17 @@ std::uint64_t MemoryFolder::size_of(FileHandle file) const {
 
 void MemoryFolder::close(FileHandle file) { open_.at(static_cast<std::size_t>(file)).reset(); }
 
-Change MemoryFolder::lock() {
-  return allowed(Call::kLock) ? Change{} : failure(Change::Failure::kFailed, "No locks available");
+Change MemoryFolder::lock(std::chrono::milliseconds /*wait*/) {
+  if (!allowed(Call::kLock)) {
+    return failure(Change::Failure::kFailed, "No locks available");
+  }
+  return held_elsewhere_ ? failure(Change::Failure::kBusy, "Resource temporarily unavailable")
+                         : Change{};
 }
 
-MadeFile MemoryFolder::make_file(std::string_view name, std::string_view /*like*/) {
+// The file is the run's; the owner of `like` where the run may give it
+// away (root), else the run's own.
+MadeFile MemoryFolder::make_file(std::string_view name, const ReadFile& like) {
   MadeFile made;
   if (!allowed(Call::kMake)) {
     made.change = failure(Change::Failure::kFailed, "No space left on device");
@@ -106,8 +218,12 @@ MadeFile MemoryFolder::make_file(std::string_view name, std::string_view /*like*
     made.change = failure(Change::Failure::kExists, "File exists");
     return made;
   }
-  auto file = std::make_shared<File>(File{{}, next_index_++});
-  names_[std::string(name)] = file;
+  std::uint32_t owner = settings_.user;
+  if (like.is_open() && settings_.user == 0) {
+    owner = open_.at(static_cast<std::size_t>(like.handle()))->file->owner;
+  }
+  auto file = std::make_shared<File>(File{{}, {}, next_index_++, owner});
+  note({{std::string(name), file}});
   made.id = {kDevice, file->index};
   made.handle = take({file, 0, true});
   changed();
@@ -124,8 +240,13 @@ TransferResult MemoryFolder::write_made(FileHandle file, std::span<const std::ui
   return {bytes.size(), code::kNone, false};
 }
 
-Change MemoryFolder::sync_made(FileHandle /*file*/) {
-  return allowed(Call::kSyncFile) ? Change{} : failure(Change::Failure::kFailed, kIoError);
+Change MemoryFolder::sync_made(FileHandle file) {
+  if (!allowed(Call::kSyncFile)) {
+    return failure(Change::Failure::kFailed, kIoError);
+  }
+  File& made = *open_.at(static_cast<std::size_t>(file))->file;
+  made.synced = made.bytes;
+  return {};
 }
 
 Change MemoryFolder::close_made(FileHandle file) {
@@ -133,58 +254,103 @@ Change MemoryFolder::close_made(FileHandle file) {
   return allowed(Call::kClose) ? Change{} : failure(Change::Failure::kFailed, kIoError);
 }
 
-Change MemoryFolder::link(std::string_view existing, std::string_view name) {
+Change MemoryFolder::link(const Named& existing, std::string_view name) {
   if (!allowed(Call::kLink)) {
     return failure(Change::Failure::kFailed, kIoError);
   }
-  if (!hard_links_) {
+  if (!settings_.hard_links) {
     return failure(Change::Failure::kNoHardLinks, "Operation not permitted");
   }
-  const auto found = names_.find(existing);
+  const auto found = names_.find(existing.name);
   if (found == names_.end()) {
     return failure(Change::Failure::kFailed, "No such file or directory");
+  }
+  if (!still(existing)) {
+    return changed_since();
   }
   if (names_.contains(name)) {
     return failure(Change::Failure::kExists, "File exists");
   }
-  names_[std::string(name)] = found->second;
+  note({{std::string(name), found->second}});
   changed();
   return {};
 }
 
-Change MemoryFolder::rename(std::string_view from, std::string_view to, bool replace) {
+Change MemoryFolder::rename(const Named& from, std::string_view to) {
   if (!allowed(Call::kRename)) {
     return failure(Change::Failure::kFailed, kIoError);
   }
-  const auto found = names_.find(from);
+  const auto found = names_.find(from.name);
   if (found == names_.end()) {
     return failure(Change::Failure::kFailed, "No such file or directory");
   }
-  if (!replace && names_.contains(to)) {
+  if (!still(from)) {
+    return changed_since();
+  }
+  if (names_.contains(to)) {
     return failure(Change::Failure::kExists, "File exists");
   }
-  auto file = found->second;
-  names_.erase(found);
-  names_[std::string(to)] = std::move(file);
+  note({{std::string(to), found->second}, {std::string(from.name), nullptr}});
   changed();
   return {};
 }
 
-Change MemoryFolder::remove(std::string_view name, const FileId& id) {
+Change MemoryFolder::replace(const Named& from, const Named& to) {
+  if (!allowed(Call::kReplace)) {
+    return failure(Change::Failure::kFailed, kIoError);
+  }
+  const auto found = names_.find(from.name);
+  if (found == names_.end()) {
+    return failure(Change::Failure::kFailed, "No such file or directory");
+  }
+  if (!still(from) || !still(to)) {
+    return changed_since();
+  }
+  note({{std::string(to.name), found->second}, {std::string(from.name), nullptr}});
+  changed();
+  return {};
+}
+
+Change MemoryFolder::remove(const Named& name) {
   if (!allowed(Call::kRemove)) {
     return failure(Change::Failure::kFailed, kIoError);
   }
-  const auto found = names_.find(name);
-  if (found == names_.end() || FileId{kDevice, found->second->index} != id) {
-    return failure(Change::Failure::kFailed, "Stale file handle");
+  if (!still(name)) {
+    return changed_since();
   }
-  names_.erase(found);
+  note({{std::string(name.name), nullptr}});
   changed();
   return {};
 }
 
 Change MemoryFolder::sync() {
-  return allowed(Call::kSyncFolder) ? Change{} : failure(Change::Failure::kFailed, kIoError);
+  if (!allowed(Call::kSyncFolder)) {
+    return failure(Change::Failure::kFailed, kIoError);
+  }
+  synced_names_ = names_;
+  pending_.clear();
+  return {};
+}
+
+std::optional<std::uint64_t> MemoryFolder::file_system() {
+  return settings_.one_step ? std::optional<std::uint64_t>(kDevice) : std::nullopt;
+}
+
+Change MemoryFolder::sync_file_system() {
+  if (!allowed(Call::kSyncFileSystem)) {
+    return failure(Change::Failure::kFailed, kIoError);
+  }
+  synced_names_ = names_;
+  pending_.clear();
+  for (const auto& [name, file] : names_) {
+    file->synced = file->bytes;
+  }
+  for (const auto& open : open_) {
+    if (open) {
+      open->file->synced = open->file->bytes;
+    }
+  }
+  return {};
 }
 
 }  // namespace cnfconv::upgrade::testing

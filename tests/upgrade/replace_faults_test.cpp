@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -65,22 +66,35 @@ void expect_invariant(const std::map<std::string, Bytes>& files, const Sample& s
   }
 }
 
+// The old record, under either name, in a state a power loss left.
+bool old_record_kept(const FolderState& state, const Sample& s) {
+  return std::any_of(state.begin(), state.end(), [&s](const auto& named) {
+    return (named.first == "BRAXEL.CNF" || named.first == "BRAXEL.OLD") &&
+           named.second.bytes == s.old;
+  });
+}
+
 struct Case {
   const Sample* sample;
   bool hard_links;
+  bool one_step;  // the file system is synced in one step
 };
+
+MemoryFolder::Settings settings_of(const Case& c) { return {c.hard_links, c.one_step}; }
 
 class ReplaceFaults : public ::testing::TestWithParam<Case> {};
 
 TEST_P(ReplaceFaults, CleanRunThenSecondRunChangesNothing) {
   const Sample& s = *GetParam().sample;
-  MemoryFolder folder(GetParam().hard_links);
+  MemoryFolder folder(settings_of(GetParam()));
   lay_out(folder, s);
   const FolderOutcome first = upgrade_folder(folder, {});
   EXPECT_EQ(first.action, Action::kUpgraded) << first.reason;
   EXPECT_EQ(first.status, 0);
   EXPECT_TRUE(first.backup);
+  EXPECT_EQ(first.warning, "");
   EXPECT_EQ(folder.contents(), after(s));
+  EXPECT_TRUE(folder.settled());
   const FolderOutcome second = upgrade_folder(folder, {});
   EXPECT_EQ(second.action, Action::kAlready);
   EXPECT_EQ(folder.contents(), after(s));
@@ -88,39 +102,40 @@ TEST_P(ReplaceFaults, CleanRunThenSecondRunChangesNothing) {
 
 TEST_P(ReplaceFaults, EachCallFailingInTurn) {
   const Sample& s = *GetParam().sample;
-  MemoryFolder clean(GetParam().hard_links);
+  MemoryFolder clean(settings_of(GetParam()));
   lay_out(clean, s);
   ASSERT_EQ(upgrade_folder(clean, {}).action, Action::kUpgraded);
   const std::vector<MemoryFolder::Call> calls = clean.calls();
   ASSERT_GE(calls.size(), 7U);
   for (std::size_t n = 0; n < calls.size(); ++n) {
     SCOPED_TRACE("call " + std::to_string(n) + " fails");
-    MemoryFolder folder(GetParam().hard_links);
+    MemoryFolder folder(settings_of(GetParam()));
     lay_out(folder, s);
     folder.fail_call(n);
     folder.after_change = [&s](const MemoryFolder& f) { expect_invariant(f.contents(), s); };
     const FolderOutcome outcome = upgrade_folder(folder, {});
-    switch (calls[n]) {
-      case MemoryFolder::Call::kLock:
-        // A file system without locks: the steps go on without one.
-        EXPECT_EQ(outcome.action, Action::kUpgraded);
-        EXPECT_EQ(folder.contents(), after(s));
-        break;
-      case MemoryFolder::Call::kSyncFolder:
-        EXPECT_EQ(outcome.action, Action::kFailed);
-        EXPECT_NE(outcome.reason.find("synced"), std::string::npos) << outcome.reason;
-        EXPECT_EQ(folder.contents(), after(s));
-        break;
-      default:
-        EXPECT_EQ(outcome.action, Action::kFailed);
-        EXPECT_FALSE(outcome.reason.empty());
-        EXPECT_EQ(folder.contents(), before(s)) << outcome.reason;
-        break;
+    const bool last = n + 1 == calls.size();
+    if (calls[n] == MemoryFolder::Call::kLock) {
+      // A file system without locks: the steps go on without one.
+      EXPECT_EQ(outcome.action, Action::kUpgraded);
+      EXPECT_EQ(folder.contents(), after(s));
+    } else if (last) {
+      // The last sync, of the replace: it is done, but may not be on the
+      // medium.
+      EXPECT_EQ(outcome.action, Action::kUpgraded) << outcome.reason;
+      EXPECT_NE(outcome.warning.find("cannot be synced"), std::string::npos) << outcome.warning;
+      EXPECT_EQ(folder.contents(), after(s));
+    } else {
+      EXPECT_EQ(outcome.action, Action::kFailed);
+      EXPECT_FALSE(outcome.reason.empty());
+      EXPECT_EQ(folder.contents(), before(s)) << outcome.reason;
     }
     folder.fail_call(SIZE_MAX);
     const FolderOutcome again = upgrade_folder(folder, {});
     EXPECT_TRUE(again.action == Action::kUpgraded || again.action == Action::kAlready);
+    EXPECT_EQ(again.warning, "");
     EXPECT_EQ(folder.contents(), after(s));
+    EXPECT_TRUE(folder.settled());
   }
 }
 
@@ -128,12 +143,12 @@ TEST_P(ReplaceFaults, EachCallFailingInTurn) {
 // the removal's failure is told too, and the next run tidies up.
 TEST_P(ReplaceFaults, ARemovalThatFailsAfterAFailedStepIsTold) {
   const Sample& s = *GetParam().sample;
-  MemoryFolder clean(GetParam().hard_links);
+  MemoryFolder clean(settings_of(GetParam()));
   lay_out(clean, s);
   ASSERT_EQ(upgrade_folder(clean, {}).action, Action::kUpgraded);
   std::size_t pairs = 0;
   for (std::size_t n = 0; n < clean.calls().size(); ++n) {
-    MemoryFolder probe(GetParam().hard_links);
+    MemoryFolder probe(settings_of(GetParam()));
     lay_out(probe, s);
     probe.fail_call(n);
     (void)upgrade_folder(probe, {});
@@ -143,7 +158,7 @@ TEST_P(ReplaceFaults, ARemovalThatFailsAfterAFailedStepIsTold) {
       }
       SCOPED_TRACE("calls " + std::to_string(n) + " and " + std::to_string(r) + " fail");
       ++pairs;
-      MemoryFolder folder(GetParam().hard_links);
+      MemoryFolder folder(settings_of(GetParam()));
       lay_out(folder, s);
       folder.fail_calls({n, r});
       folder.after_change = [&s](const MemoryFolder& f) { expect_invariant(f.contents(), s); };
@@ -166,7 +181,7 @@ TEST_P(ReplaceFaults, ARemovalThatFailsAfterAFailedStepIsTold) {
 TEST_P(ReplaceFaults, KilledAfterEachChangeTheNextRunFinishes) {
   const Sample& s = *GetParam().sample;
   std::vector<std::map<std::string, Bytes>> moments;
-  MemoryFolder watched(GetParam().hard_links);
+  MemoryFolder watched(settings_of(GetParam()));
   lay_out(watched, s);
   watched.after_change = [&moments](const MemoryFolder& f) { moments.push_back(f.contents()); };
   ASSERT_EQ(upgrade_folder(watched, {}).action, Action::kUpgraded);
@@ -174,7 +189,7 @@ TEST_P(ReplaceFaults, KilledAfterEachChangeTheNextRunFinishes) {
   for (std::size_t i = 0; i < moments.size(); ++i) {
     SCOPED_TRACE("killed after change " + std::to_string(i));
     expect_invariant(moments[i], s);
-    MemoryFolder folder(GetParam().hard_links);
+    MemoryFolder folder(settings_of(GetParam()));
     for (const auto& [name, bytes] : moments[i]) {
       folder.put(name, bytes);
     }
@@ -185,9 +200,46 @@ TEST_P(ReplaceFaults, KilledAfterEachChangeTheNextRunFinishes) {
   }
 }
 
+// The power fails at any instant: the medium then holds what was synced,
+// and of the changes since the last sync any of them, in any order, and
+// of each file written since any part of its bytes.  In every such state
+// the old record is there under one of its names, and the next run
+// finishes the job; once a run has said "upgraded", the power can take
+// nothing of it back.
+TEST_P(ReplaceFaults, PowerLostAtAnyInstantTheOldRecordStaysAndTheNextRunFinishes) {
+  const Sample& s = *GetParam().sample;
+  const MemoryFolder::Settings settings = settings_of(GetParam());
+  std::vector<FolderState> states;
+  MemoryFolder watched(settings);
+  lay_out(watched, s);
+  const auto gather = [&states](const MemoryFolder& f) {
+    for (FolderState& state : f.crash_states()) {
+      if (std::find(states.begin(), states.end(), state) == states.end()) {
+        states.push_back(std::move(state));
+      }
+    }
+  };
+  gather(watched);
+  watched.after_change = gather;
+  ASSERT_EQ(upgrade_folder(watched, {}).action, Action::kUpgraded);
+  gather(watched);
+  EXPECT_TRUE(watched.settled()) << "what the run said it did may be lost";
+  EXPECT_GE(states.size(), 6U);
+  for (std::size_t i = 0; i < states.size(); ++i) {
+    SCOPED_TRACE("power lost, state " + std::to_string(i));
+    EXPECT_TRUE(old_record_kept(states[i], s));
+    MemoryFolder folder(settings, states[i]);
+    const FolderOutcome outcome = upgrade_folder(folder, {});
+    EXPECT_TRUE(outcome.action == Action::kUpgraded || outcome.action == Action::kAlready)
+        << outcome.reason;
+    EXPECT_EQ(folder.contents(), after(s));
+    EXPECT_TRUE(folder.settled());
+  }
+}
+
 TEST_P(ReplaceFaults, UndoGivesBackTheOldRecord) {
   const Sample& s = *GetParam().sample;
-  MemoryFolder folder(GetParam().hard_links);
+  MemoryFolder folder(settings_of(GetParam()));
   lay_out(folder, s);
   ASSERT_EQ(upgrade_folder(folder, {}).action, Action::kUpgraded);
   const FolderOutcome dry = upgrade_folder(folder, {true, true});
@@ -196,17 +248,21 @@ TEST_P(ReplaceFaults, UndoGivesBackTheOldRecord) {
   const FolderOutcome undone = upgrade_folder(folder, {true, false});
   EXPECT_EQ(undone.action, Action::kUndone) << undone.reason;
   EXPECT_EQ(folder.contents(), before(s));
+  EXPECT_TRUE(folder.settled());
   EXPECT_EQ(upgrade_folder(folder, {true, false}).action, Action::kSkipped);
 }
 
-INSTANTIATE_TEST_SUITE_P(Samples, ReplaceFaults,
-                         ::testing::Values(Case{&kRelease23, true}, Case{&kRelease23, false},
-                                           Case{&kRelease31, true}, Case{&kRelease31, false}),
-                         [](const ::testing::TestParamInfo<Case>& info) {
-                           const std::string release =
-                               info.param.sample == &kRelease23 ? "Release23" : "Release31";
-                           return release + (info.param.hard_links ? "Links" : "NoHardLinks");
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Samples, ReplaceFaults,
+    ::testing::Values(Case{&kRelease23, true, false}, Case{&kRelease23, false, false},
+                      Case{&kRelease23, true, true}, Case{&kRelease31, true, false},
+                      Case{&kRelease31, false, false}, Case{&kRelease31, true, true},
+                      Case{&kRelease31, false, true}),
+    [](const ::testing::TestParamInfo<Case>& info) {
+      const std::string release = info.param.sample == &kRelease23 ? "Release23" : "Release31";
+      return release + (info.param.hard_links ? "Links" : "NoHardLinks") +
+             (info.param.one_step ? "OneStepSync" : "SyncEach");
+    });
 
 // What a folder holds before the run decides what the run does.
 struct StateCase {
@@ -214,66 +270,159 @@ struct StateCase {
   std::map<std::string, Bytes> files;
   Action action;
   std::string reason;  // a part of it
-  bool changes;        // whether the folder's files change
+  // The files afterwards; the same as before when empty.
+  std::map<std::string, Bytes> after;
+  std::map<std::string, std::uint32_t> owners = {};  // other than the run's own
 };
 
 Bytes text(std::string_view s) { return {s.begin(), s.end()}; }
 
+Bytes start_of(const Bytes& bytes, std::size_t n) {
+  return {bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(n)};
+}
+
 TEST(UpgradeDecisions, FromTheFolderAlone) {
   const Bytes old = kRelease31.old;
   const Bytes converted = kRelease31.converted;
+  const std::map<std::string, Bytes> done = {{"BRAXEL.CNF", converted}, {"BRAXEL.OLD", old}};
+  Bytes other_bytes = old;
+  other_bytes[100] ^= 1U;
+  Bytes longer = converted;
+  longer.push_back(0);
   const std::vector<StateCase> cases = {
-      {"no record", {}, Action::kSkipped, "no BRAXEL.CNF", false},
-      {"lower-case name", {{"braxel.cnf", old}}, Action::kSkipped, "braxel.cnf", false},
-      {"odd size", {{"BRAXEL.CNF", Bytes(1000)}}, Action::kSkipped, "1000 bytes", false},
-      {"one byte more", {{"BRAXEL.CNF", Bytes(2049)}}, Action::kSkipped, "2049 bytes", false},
-      {"already 3.1a", {{"BRAXEL.CNF", converted}}, Action::kAlready, "", false},
+      {"no record", {}, Action::kSkipped, "no BRAXEL.CNF", {}},
+      {"lower-case name", {{"braxel.cnf", old}}, Action::kSkipped, "braxel.cnf", {}},
+      {"odd size", {{"BRAXEL.CNF", Bytes(1000)}}, Action::kSkipped, "1000 bytes", {}},
+      {"one byte more", {{"BRAXEL.CNF", Bytes(2049)}}, Action::kSkipped, "2049 bytes", {}},
+      {"already 3.1a", {{"BRAXEL.CNF", converted}}, Action::kAlready, "", {}},
       {"a backup of its own",
        {{"BRAXEL.CNF", old}, {"BRAXEL.OLD", text("mine")}},
        Action::kSkipped,
        "BRAXEL.OLD exists",
-       false},
+       {}},
+      {"a backup of the same size with other bytes",
+       {{"BRAXEL.CNF", old}, {"BRAXEL.OLD", other_bytes}},
+       Action::kSkipped,
+       "BRAXEL.OLD exists",
+       {}},
       {"a copy left by a killed run",
        {{"BRAXEL.CNF", old}, {"BRAXEL.OLD", old}},
        Action::kUpgraded,
        "",
-       true},
+       done},
+      {"a copy of another user's",
+       {{"BRAXEL.CNF", old}, {"BRAXEL.OLD", old}},
+       Action::kSkipped,
+       "BRAXEL.OLD exists",
+       {},
+       {{"BRAXEL.OLD", 2000}}},
       {"a new record left half written",
-       {{"BRAXEL.CNF", old}, {"BRAXEL.$$$", Bytes(100)}},
+       {{"BRAXEL.CNF", old}, {"BRAXEL.$$$", start_of(converted, 100)}},
        Action::kUpgraded,
        "",
-       true},
+       done},
+      {"an empty new record left",
+       {{"BRAXEL.CNF", old}, {"BRAXEL.$$$", {}}},
+       Action::kUpgraded,
+       "",
+       done},
+      {"a file of the user's own as BRAXEL.$$$",
+       {{"BRAXEL.CNF", old}, {"BRAXEL.$$$", text("my notes")}},
+       Action::kSkipped,
+       "BRAXEL.$$$ is in the way",
+       {}},
+      {"a longer file as BRAXEL.$$$",
+       {{"BRAXEL.CNF", old}, {"BRAXEL.$$$", longer}},
+       Action::kSkipped,
+       "BRAXEL.$$$ is in the way",
+       {}},
+      {"a copy left half written",
+       {{"BRAXEL.CNF", old}, {"BRAXEL.$$O", start_of(old, 1000)}},
+       Action::kUpgraded,
+       "",
+       done},
+      {"a file of the user's own as BRAXEL.$$O",
+       {{"BRAXEL.CNF", old}, {"BRAXEL.$$O", text("my notes")}},
+       Action::kSkipped,
+       "BRAXEL.$$O is in the way",
+       {}},
+      {"the old record only as BRAXEL.$$O, after a power loss",
+       {{"BRAXEL.CNF", converted}, {"BRAXEL.$$O", old}},
+       Action::kAlready,
+       "",
+       done},
+      {"another user's BRAXEL.$$O that converts to BRAXEL.CNF",
+       {{"BRAXEL.CNF", converted}, {"BRAXEL.$$O", old}},
+       Action::kSkipped,
+       "BRAXEL.$$O is in the way",
+       {},
+       {{"BRAXEL.$$O", 2000}}},
+      {"already, with the new record left",
+       {{"BRAXEL.CNF", converted}, {"BRAXEL.OLD", old}, {"BRAXEL.$$$", converted}},
+       Action::kAlready,
+       "",
+       done},
+      {"already, with a file of the user's own as BRAXEL.$$$",
+       {{"BRAXEL.CNF", converted}, {"BRAXEL.$$$", text("my notes")}},
+       Action::kSkipped,
+       "BRAXEL.$$$ is in the way",
+       {}},
       {"NEW.CNF of the user's own",
        {{"BRAXEL.CNF", old}, {"NEW.CNF", text("keep me")}},
        Action::kUpgraded,
        "",
-       true},
+       {{"BRAXEL.CNF", converted}, {"BRAXEL.OLD", old}, {"NEW.CNF", text("keep me")}}},
       {"2.x without its table",
        {{"BRAXEL.CNF", kRelease23.old}},
        Action::kFailed,
        "BRAXEL.XLT is missing",
-       false},
+       {}},
+      {"2.x without its table, and a file of the user's own as BRAXEL.$$$",
+       {{"BRAXEL.CNF", kRelease23.old}, {"BRAXEL.$$$", text("my notes")}},
+       Action::kFailed,
+       "BRAXEL.XLT is missing",
+       {}},
   };
   for (const StateCase& c : cases) {
     SCOPED_TRACE(c.name);
     MemoryFolder folder;
     for (const auto& [name, bytes] : c.files) {
-      folder.put(name, bytes);
+      folder.put(name, bytes, c.owners.contains(name) ? c.owners.at(name) : 1000);
     }
     const FolderOutcome outcome = upgrade_folder(folder, {});
     EXPECT_EQ(outcome.action, c.action) << outcome.reason;
     EXPECT_NE(outcome.reason.find(c.reason), std::string::npos) << outcome.reason;
-    std::map<std::string, Bytes> now = folder.contents();
-    if (!c.changes) {
-      EXPECT_EQ(now, c.files);
-      continue;
-    }
-    EXPECT_EQ(now.at("BRAXEL.CNF"), converted);
-    EXPECT_EQ(now.at("BRAXEL.OLD"), old);
-    EXPECT_FALSE(now.contains("BRAXEL.$$$"));
-    if (c.files.contains("NEW.CNF")) {
-      EXPECT_EQ(now.at("NEW.CNF"), text("keep me"));
-    }
+    EXPECT_EQ(folder.contents(), c.after.empty() ? c.files : c.after);
+  }
+}
+
+// Another process holds the lock: the folder is told so, untouched.
+TEST(UpgradeDecisions, ALockHeldElsewhereIsWaitedForAndThenTold) {
+  MemoryFolder folder;
+  lay_out(folder, kRelease31);
+  folder.hold_lock(true);
+  const FolderOutcome outcome = upgrade_folder(folder, {});
+  EXPECT_EQ(outcome.action, Action::kSkipped);
+  EXPECT_EQ(outcome.reason, "locked by another process");
+  EXPECT_EQ(folder.contents(), before(kRelease31));
+}
+
+// A file size limit below the new record's size: the folder fails with
+// the limit named, nothing made.
+TEST(UpgradeDecisions, AFileSizeLimitBelowTheNewRecordFailsTheFolder) {
+  MemoryFolder folder;
+  lay_out(folder, kRelease31);
+  folder.set_size_limit(1024);
+  for (const bool dry : {true, false}) {
+    SCOPED_TRACE(dry ? "dry run" : "run");
+    const FolderOutcome outcome = upgrade_folder(folder, {false, dry});
+    EXPECT_EQ(outcome.action, Action::kFailed);
+    EXPECT_EQ(outcome.status, 101);
+    EXPECT_NE(outcome.reason.find("the write took 1024 of 3072 bytes (the file size limit is "
+                                  "1024 bytes)"),
+              std::string::npos)
+        << outcome.reason;
+    EXPECT_EQ(folder.contents(), before(kRelease31));
   }
 }
 
@@ -285,6 +434,18 @@ TEST(UpgradeDecisions, DryRunChangesNothing) {
   EXPECT_EQ(outcome.key, '1');
   EXPECT_EQ(folder.contents(), before(kRelease23));
   EXPECT_TRUE(folder.calls().empty());
+}
+
+// A BRAXEL.OLD that converts to BRAXEL.CNF but belongs to someone else
+// may have been planted: it is not put in BRAXEL.CNF's place.
+TEST(UpgradeDecisions, UndoOnlyWithABackupOfTheRecordsOwner) {
+  MemoryFolder folder;
+  folder.put("BRAXEL.CNF", kRelease31.converted);
+  folder.put("BRAXEL.OLD", kRelease31.old, 2000);
+  const FolderOutcome outcome = upgrade_folder(folder, {true, false});
+  EXPECT_EQ(outcome.action, Action::kSkipped);
+  EXPECT_NE(outcome.reason.find("belongs to another user"), std::string::npos) << outcome.reason;
+  EXPECT_EQ(folder.contents().at("BRAXEL.CNF"), kRelease31.converted);
 }
 
 TEST(UpgradeDecisions, UndoOnlyWhereTheRecordIsStillTheUpgrade) {

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <linux/capability.h>
 #include <linux/magic.h>
 #include <linux/openat2.h>
 #include <pwd.h>
@@ -41,14 +42,14 @@ std::string link_target(int dir, const char* name) {
   }
 }
 
-// The owner's groups, as the system's user database has them; the
-// folder's group alone for an owner it does not know.
+// The owner's groups, as the system's user database has them; none
+// beside the folder's group for an owner it does not know.
 std::vector<gid_t> groups_of(uid_t user, gid_t& primary) {
   struct passwd entry {};
   struct passwd* found = nullptr;
   std::vector<char> buffer(16384);
   if (::getpwuid_r(user, &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr) {
-    return {primary};
+    return {};
   }
   primary = entry.pw_gid;
   int count = 64;
@@ -172,7 +173,11 @@ bool FolderAccess::may_change_names() const {
 
 // The system keeps these rights for each thread; the C library's wrapper
 // of setgroups() would set them for every thread, so the call is made
-// directly.
+// directly.  The owner has no capabilities: while its rights are held the
+// thread has none in effect either (a change of the file system's user
+// clears only those of files), so that no block kept for root and no quota
+// of the owner's is passed over; they are taken back before root's rights
+// are.
 OwnerRights::OwnerRights(const FolderAccess& folder) {
   if (folder.trust_ != Trust::kAsOwner) {
     return;
@@ -183,6 +188,10 @@ OwnerRights::OwnerRights(const FolderAccess& folder) {
   if (count < 0 || ::getgroups(count, groups_.data()) != count) {
     return;
   }
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  if (::syscall(SYS_capget, &header, capabilities_.data()) != 0) {
+    return;
+  }
   gid_ = static_cast<gid_t>(::setfsgid(static_cast<gid_t>(-1)));
   const auto& groups = folder.owner_groups_;
   if (::syscall(SYS_setgroups, groups.size(), groups.data()) != 0) {
@@ -191,12 +200,19 @@ OwnerRights::OwnerRights(const FolderAccess& folder) {
   taken_ = true;
   (void)::setfsgid(folder.owner_gid_);
   (void)::setfsuid(folder.owner_);
+  auto none = capabilities_;
+  for (auto& set : none) {
+    set.effective = 0;
+  }
   held_ = static_cast<uid_t>(::setfsuid(static_cast<uid_t>(-1))) == folder.owner_ &&
-          static_cast<gid_t>(::setfsgid(static_cast<gid_t>(-1))) == folder.owner_gid_;
+          static_cast<gid_t>(::setfsgid(static_cast<gid_t>(-1))) == folder.owner_gid_ &&
+          ::syscall(SYS_capset, &header, none.data()) == 0;
 }
 
 OwnerRights::~OwnerRights() {
   if (taken_) {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    (void)::syscall(SYS_capset, &header, capabilities_.data());
     (void)::setfsuid(0);
     (void)::setfsgid(gid_);
     (void)::syscall(SYS_setgroups, groups_.size(), groups_.data());

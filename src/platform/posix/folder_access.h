@@ -20,9 +20,11 @@
 // (O_PATH), and every later step works on that descriptor: a name swapped
 // for another file between two steps changes nothing.
 
+#include <linux/capability.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -119,6 +121,8 @@ class OwnerRights {
   bool held_ = true;
   gid_t gid_ = 0;
   std::vector<gid_t> groups_;
+  // The thread's capabilities before, in the two words of their sets.
+  std::array<__user_cap_data_struct, _LINUX_CAPABILITY_U32S_3> capabilities_{};
 };
 
 // Where a name of the folder leads.

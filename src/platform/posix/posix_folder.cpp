@@ -198,6 +198,7 @@ NameFacts PosixFolder::facts(std::string_view name) {
     facts.size =
         facts.kind == FileKind::kRegular ? static_cast<std::uint64_t>(found.st.st_size) : 0;
     facts.id = id_of(found.st);
+    facts.owner = static_cast<std::uint32_t>(found.st.st_uid);
   }
   return facts;
 }

@@ -24,15 +24,18 @@ class PosixFolder final : public Folder {
   [[nodiscard]] std::uint64_t size_limit() const override;
 
   // The changes (posix_folder_changes.cpp).
-  Change lock() override;
-  MadeFile make_file(std::string_view name, std::string_view like) override;
+  Change lock(std::chrono::milliseconds wait) override;
+  MadeFile make_file(std::string_view name, const ReadFile& like) override;
   TransferResult write_made(FileHandle file, std::span<const std::uint8_t> bytes) override;
   Change sync_made(FileHandle file) override;
   Change close_made(FileHandle file) override;
-  Change link(std::string_view existing, std::string_view name) override;
-  Change rename(std::string_view from, std::string_view to, bool replace) override;
-  Change remove(std::string_view name, const FileId& id) override;
+  Change link(const Named& existing, std::string_view name) override;
+  Change rename(const Named& from, std::string_view to) override;
+  Change replace(const Named& from, const Named& to) override;
+  Change remove(const Named& name) override;
   Change sync() override;
+  [[nodiscard]] std::optional<std::uint64_t> file_system() override;
+  Change sync_file_system() override;
   std::unique_ptr<FolderListing> list() override;
   std::unique_ptr<Folder> subfolder(std::string_view name) override;
 
@@ -44,6 +47,7 @@ class PosixFolder final : public Folder {
 
   // The folder opened for reading, for its lock, its sync and its listing.
   int opened();
+  [[nodiscard]] int still(const Named& file, bool own) const;
 
   // Either folder, as it opened.
   explicit PosixFolder(FolderAccess access);
@@ -51,6 +55,7 @@ class PosixFolder final : public Folder {
   FolderAccess access_;
   std::string problem_;
   UniqueFd opened_;
+  UniqueFd any_fd_;  // a file made here, open, for the sync of its file system
 };
 
 }  // namespace cnfconv::platform

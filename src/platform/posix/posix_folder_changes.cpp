@@ -7,13 +7,19 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/fsuid.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "platform/posix/error_codes.h"
 #include "platform/posix/posix_files.h"
@@ -41,7 +47,34 @@ Change failed(int error, FileOperation operation = FileOperation::kWrite) {
 
 Change done_or(int result) { return result == 0 ? Change{} : failed(errno); }
 
+// ESTALE: the name stands for another file by now.
+Change not_still(int error) {
+  return error == ESTALE
+             ? Change{Change::Failure::kChanged, std::strerror(error), code::kAccessDenied}
+             : failed(error);
+}
+
 constexpr std::string_view kNoRights = "the rights of the folder's owner cannot be taken";
+
+// The longest pause between two tries of a lock held by another process.
+constexpr std::chrono::milliseconds kLongestPause{100};
+
+// Whether the system refuses hard links to files the linking user neither
+// owns nor may read and write (fs.protected_hardlinks).
+bool protects_hardlinks() {
+  static const bool kProtected = [] {
+    std::FILE* setting = std::fopen("/proc/sys/fs/protected_hardlinks", "re");
+    int value = 0;
+    if (setting != nullptr) {
+      if (std::fscanf(setting, "%d", &value) != 1) {
+        value = 0;
+      }
+      (void)std::fclose(setting);
+    }
+    return value != 0;
+  }();
+  return kProtected;
+}
 
 // Why a change of names may not be made with these rights by the
 // folder's rule; a Change that is done when it may.
@@ -92,53 +125,74 @@ int PosixFolder::opened() {
 }
 
 // flock() locks of the same folder exclude each other between processes
-// and between threads alike, each holding its own open folder.
-Change PosixFolder::lock() {
+// and between threads alike, each holding its own open folder.  Anyone
+// who may read the folder can hold one, so the wait has an end.
+Change PosixFolder::lock(std::chrono::milliseconds wait) {
   const int fd = opened();
   if (fd < 0) {
     return failed(errno);
   }
-  while (::flock(fd, LOCK_EX) != 0) {
-    if (errno != EINTR) {
+  const auto until = std::chrono::steady_clock::now() + wait;
+  for (auto pause = std::chrono::milliseconds(1);; pause = std::min(pause * 2, kLongestPause)) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      return {};
+    }
+    if (errno != EWOULDBLOCK && errno != EINTR) {
       return failed(errno);
     }
+    const auto now = std::chrono::steady_clock::now();
+    if (errno == EWOULDBLOCK && now >= until) {
+      return {Change::Failure::kBusy, std::strerror(EWOULDBLOCK), code::kAccessDenied};
+    }
+    std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(pause, until - now));
   }
-  return {};
 }
 
-// Made with no rights for others at first: the mode and owner of `like`
-// come once the file is there, the owner first, since a change of owner
-// clears the set-user-ID bits.
-MadeFile PosixFolder::make_file(std::string_view name, std::string_view like) {
+// Made with no rights for others at first, as the folder's owner where
+// the rule asks for it; then the mode of `like`, and its owner, which
+// only root may give a file away to (anyone else keeps the file as
+// theirs).  The owner comes last, as root, since the owner's rights hold
+// no right to give a file away.
+MadeFile PosixFolder::make_file(std::string_view name, const ReadFile& like) {
   MadeFile made;
-  const OwnerRights rights(access_);
-  if (Change refused = refusal(rights, access_, FileOperation::kCreate); !refused.done()) {
-    made.change = std::move(refused);
-    return made;
+  struct stat model {};
+  const bool modelled =
+      like.is_open() && ::fstat(like.handle(), &model) == 0 && S_ISREG(model.st_mode);
+  {
+    const OwnerRights rights(access_);
+    if (Change refused = refusal(rights, access_, FileOperation::kCreate); !refused.done()) {
+      made.change = std::move(refused);
+      return made;
+    }
+    const std::string path(name);
+    const int fd = ::openat(access_.fd(), path.c_str(),
+                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
+    if (fd < 0) {
+      made.change = failed(errno, FileOperation::kCreate);
+      return made;
+    }
+    made.handle = fd;
+    if (modelled) {
+      (void)::fchmod(fd, model.st_mode & 0777U);
+    }
   }
-  const std::string path(name);
-  const int fd = ::openat(access_.fd(), path.c_str(),
-                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
-  if (fd < 0) {
-    made.change = failed(errno, FileOperation::kCreate);
-    return made;
-  }
-  made.handle = fd;
-  if (const Located model = locate(access_, like); model.error == 0 && S_ISREG(model.st.st_mode)) {
-    // Only root may give a file away: anyone else keeps the file as theirs.
-    const bool owner_kept = ::fchown(fd, model.st.st_uid, model.st.st_gid) == 0;
-    const bool mode_kept = ::fchmod(fd, model.st.st_mode & 0777U) == 0;
-    (void)owner_kept;
-    (void)mode_kept;
-  }
+  // Anyone but root keeps the file as theirs.
+  const bool given_away = modelled && ::fchown(made.handle, model.st_uid, model.st_gid) == 0;
+  (void)given_away;
   struct stat st {};
-  if (::fstat(fd, &st) == 0) {
+  if (::fstat(made.handle, &st) == 0) {
     made.id = id_of(st);
+  }
+  if (opened() < 0) {
+    any_fd_ = UniqueFd(::fcntl(made.handle, F_DUPFD_CLOEXEC, 0));
   }
   return made;
 }
 
+// With the owner's rights, so that the blocks the file system keeps for
+// root and the owner's quota are kept to as the owner's own run would.
 TransferResult PosixFolder::write_made(FileHandle file, std::span<const std::uint8_t> bytes) {
+  const OwnerRights rights(access_);
   return write_transfer(file, bytes);
 }
 
@@ -150,31 +204,81 @@ Change PosixFolder::close_made(FileHandle file) {
   return ::close(file) == 0 || errno == EINTR ? Change{} : failed(errno);
 }
 
-// linkat() without AT_SYMLINK_FOLLOW gives the name itself a second name:
-// a symbolic link stays a link to where it led.
-Change PosixFolder::link(std::string_view existing, std::string_view name) {
+// Whether `file` still stands for the file it names, as the folder's
+// rule follows it, or the name itself (`own`): 0, ESTALE when it stands
+// for another file by now, or the error of looking.
+int PosixFolder::still(const Named& file, bool own) const {
+  if (own) {
+    struct stat st {};
+    const std::string path(file.name);
+    if (::fstatat(access_.fd(), path.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      return errno == ENOENT ? ESTALE : errno;
+    }
+    return id_of(st) == file.id ? 0 : ESTALE;
+  }
+  const Located found = locate(access_, file.name);
+  if (found.error != 0) {
+    return found.error == ENOENT || !found.refusal.empty() ? ESTALE : found.error;
+  }
+  return id_of(found.st) == file.id ? 0 : ESTALE;
+}
+
+// The second name is given to the very file that was looked at, through
+// its descriptor, where it is no symbolic link; a link itself gets it by
+// its name, and stays a link to where it led.  The system's protection of
+// hard links (fs.protected_hardlinks) refuses with EPERM too: that is no
+// file system without hard links.
+Change PosixFolder::link(const Named& existing, std::string_view name) {
   const OwnerRights rights(access_);
   if (Change refused = refusal(rights, access_); !refused.done()) {
     return refused;
   }
-  const std::string from(existing);
+  const std::string from(existing.name);
   const std::string to(name);
-  return done_or(::linkat(access_.fd(), from.c_str(), access_.fd(), to.c_str(), 0));
+  if (const int error = still(existing, false); error != 0) {
+    return not_still(error);
+  }
+  const UniqueFd own(::openat(access_.fd(), from.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+  struct stat st {};
+  if (!own.ok() || ::fstat(own.get(), &st) != 0) {
+    return failed(errno);
+  }
+  int result = -1;
+  if (!S_ISLNK(st.st_mode) && id_of(st) == existing.id) {
+    result =
+        ::linkat(AT_FDCWD, fd_path(own.get()).c_str(), access_.fd(), to.c_str(), AT_SYMLINK_FOLLOW);
+    if (result != 0 && errno == ENOENT && ::access("/proc/self/fd", F_OK) != 0) {
+      result = ::linkat(access_.fd(), from.c_str(), access_.fd(), to.c_str(), 0);
+    }
+  } else if (S_ISLNK(st.st_mode)) {
+    result = ::linkat(access_.fd(), from.c_str(), access_.fd(), to.c_str(), 0);
+  } else {
+    return not_still(ESTALE);
+  }
+  if (result == 0) {
+    return {};
+  }
+  const int error = errno;
+  if (error == EPERM && protects_hardlinks() &&
+      st.st_uid != static_cast<uid_t>(::setfsuid(static_cast<uid_t>(-1)))) {
+    return {Change::Failure::kFailed, std::strerror(error), code::kAccessDenied};
+  }
+  return failed(error);
 }
 
 // A file system that cannot rename without replacing in one step (EINVAL
 // for RENAME_NOREPLACE) is asked whether the name is free first.
-Change PosixFolder::rename(std::string_view from, std::string_view to, bool replace) {
+Change PosixFolder::rename(const Named& from, std::string_view to) {
   const OwnerRights rights(access_);
   if (Change refused = refusal(rights, access_); !refused.done()) {
     return refused;
   }
-  const std::string old_name(from);
+  if (const int error = still(from, true); error != 0) {
+    return not_still(error);
+  }
+  const std::string old_name(from.name);
   const std::string new_name(to);
   const int dir = access_.fd();
-  if (replace) {
-    return done_or(::renameat(dir, old_name.c_str(), dir, new_name.c_str()));
-  }
   if (::renameat2(dir, old_name.c_str(), dir, new_name.c_str(), RENAME_NOREPLACE) == 0) {
     return {};
   }
@@ -188,27 +292,70 @@ Change PosixFolder::rename(std::string_view from, std::string_view to, bool repl
   return done_or(::renameat(dir, old_name.c_str(), dir, new_name.c_str()));
 }
 
+// Each name is looked at once more just before the rename: the file the
+// program made goes over the file that was read, and nothing put there
+// since.
+Change PosixFolder::replace(const Named& from, const Named& to) {
+  const OwnerRights rights(access_);
+  if (Change refused = refusal(rights, access_); !refused.done()) {
+    return refused;
+  }
+  int error = still(from, true);
+  if (error == 0) {
+    error = still(to, false);
+  }
+  if (error != 0) {
+    return not_still(error);
+  }
+  const std::string old_name(from.name);
+  const std::string new_name(to.name);
+  return done_or(::renameat(access_.fd(), old_name.c_str(), access_.fd(), new_name.c_str()));
+}
+
 // The name is looked at once more just before it goes: only the file the
 // program made (or found as its own) is removed.
-Change PosixFolder::remove(std::string_view name, const FileId& id) {
+Change PosixFolder::remove(const Named& name) {
   const OwnerRights rights(access_);
   if (!rights.held()) {
     return {Change::Failure::kFailed, std::string(kNoRights), code::kAccessDenied};
   }
-  const std::string path(name);
-  struct stat st {};
-  if (::fstatat(access_.fd(), path.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-    return failed(errno);
+  if (const int error = still(name, true); error != 0) {
+    return not_still(error);
   }
-  if (id_of(st) != id) {
-    return failed(ESTALE);
-  }
+  const std::string path(name.name);
   return done_or(::unlinkat(access_.fd(), path.c_str(), 0));
 }
 
 Change PosixFolder::sync() {
   const int fd = opened();
   return fd < 0 ? failed(errno) : done_or(::fsync(fd));
+}
+
+// The file systems whose syncfs() puts every name and every byte on the
+// medium, and says when it could not: elsewhere (FAT, FUSE, network
+// shares) each file and folder is synced on its own.
+std::optional<std::uint64_t> PosixFolder::file_system() {
+  static constexpr auto kOneStep = std::to_array<std::uint64_t>(
+      {0xEF53 /* ext2, ext3, ext4 */, 0x58465342 /* XFS */, 0x9123683E /* Btrfs */,
+       0xF2F52010 /* F2FS */, 0x01021994 /* tmpfs */});
+  struct statfs fs {};
+  struct stat st {};
+  if (::fstatfs(access_.fd(), &fs) != 0 || ::fstat(access_.fd(), &st) != 0 ||
+      std::find(kOneStep.begin(), kOneStep.end(), static_cast<std::uint64_t>(fs.f_type)) ==
+          kOneStep.end()) {
+    return std::nullopt;
+  }
+  return static_cast<std::uint64_t>(st.st_dev);
+}
+
+// Through the folder, or a file made in it where the folder cannot be
+// opened for reading (a folder of mode 733).
+Change PosixFolder::sync_file_system() {
+  int fd = opened();
+  if (fd < 0) {
+    fd = any_fd_.get();
+  }
+  return fd < 0 ? failed(EBADF) : done_or(::syncfs(fd));
 }
 
 std::unique_ptr<FolderListing> PosixFolder::list() {

@@ -30,6 +30,12 @@ std::vector<std::string> matches(const std::string& pattern) {
 
 }  // namespace
 
+// A file's size has no limit of the process's here, and open handles are
+// limited by memory alone.
+void prepare_upgrade_process() {}
+
+std::size_t open_files_limit() { return 16384; }
+
 std::vector<std::string> expand_folders(const std::vector<std::string>& names) {
   std::vector<std::string> out;
   for (const std::string& name : names) {

@@ -24,14 +24,15 @@ class WinFolder final : public Folder {
   [[nodiscard]] std::uint64_t size_limit() const override;
 
   // The changes (win_folder_changes.cpp).
-  Change lock() override;
-  MadeFile make_file(std::string_view name, std::string_view like) override;
+  Change lock(std::chrono::milliseconds wait) override;
+  MadeFile make_file(std::string_view name, const ReadFile& like) override;
   TransferResult write_made(FileHandle file, std::span<const std::uint8_t> bytes) override;
   Change sync_made(FileHandle file) override;
   Change close_made(FileHandle file) override;
-  Change link(std::string_view existing, std::string_view name) override;
-  Change rename(std::string_view from, std::string_view to, bool replace) override;
-  Change remove(std::string_view name, const FileId& id) override;
+  Change link(const Named& existing, std::string_view name) override;
+  Change rename(const Named& from, std::string_view to) override;
+  Change replace(const Named& from, const Named& to) override;
+  Change remove(const Named& name) override;
   Change sync() override;
   std::unique_ptr<FolderListing> list() override;
   std::unique_ptr<Folder> subfolder(std::string_view name) override;
@@ -56,6 +57,7 @@ class WinFolder final : public Folder {
   void close(FileHandle file) override;
 
   [[nodiscard]] void* handle_of(FileHandle file) const;
+  [[nodiscard]] bool still(const Named& file, bool own) const;
 
   std::string problem_;
   // Whether the name is a link in a folder of another user, which the run

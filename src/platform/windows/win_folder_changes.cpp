@@ -43,6 +43,13 @@ Change failed(DWORD error) {
 
 Change done_or_last_error(BOOL done) { return done != 0 ? Change{} : failed(::GetLastError()); }
 
+// A name that no longer leads to the file it named.
+Change changed() {
+  Change change = failed(ERROR_FILE_NOT_FOUND);
+  change.failure = Change::Failure::kChanged;
+  return change;
+}
+
 FileId id_of(HANDLE handle) {
   BY_HANDLE_FILE_INFORMATION info{};
   if (::GetFileInformationByHandle(handle, &info) == 0) {
@@ -91,7 +98,7 @@ WinFolder::HeldLock::~HeldLock() {
 // Windows has no lock of a folder that leaves the folder open to all: a
 // mutex named after the folder's identity stands in for it, for the runs
 // of this session.  One whose holder was killed is taken over.
-Change WinFolder::lock() {
+Change WinFolder::lock(std::chrono::milliseconds wait) {
   const HANDLE folder = ::CreateFileA(prefix_.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
                                       FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (folder == INVALID_HANDLE_VALUE) {
@@ -107,11 +114,16 @@ Change WinFolder::lock() {
   if (lock_.mutex == nullptr) {
     return failed(::GetLastError());
   }
-  const DWORD waited = ::WaitForSingleObject(lock_.mutex, INFINITE);
+  const DWORD waited = ::WaitForSingleObject(lock_.mutex, static_cast<DWORD>(wait.count()));
   if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) {
+    const DWORD error = waited == WAIT_TIMEOUT ? ERROR_LOCK_VIOLATION : ::GetLastError();
     ::CloseHandle(lock_.mutex);
     lock_.mutex = nullptr;
-    return failed(::GetLastError());
+    Change change = failed(error);
+    if (waited == WAIT_TIMEOUT) {
+      change.failure = Change::Failure::kBusy;
+    }
+    return change;
   }
   return {};
 }
@@ -119,7 +131,7 @@ Change WinFolder::lock() {
 // The new file takes the folder's permissions, as every file made there
 // does; the old record's read-only attribute is not copied, so that the
 // file can be renamed over it.
-MadeFile WinFolder::make_file(std::string_view name, std::string_view /*like*/) {
+MadeFile WinFolder::make_file(std::string_view name, const ReadFile& /*like*/) {
   MadeFile made;
   const std::string path = prefix_ + std::string(name);
   const HANDLE handle = ::CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
@@ -150,26 +162,57 @@ Change WinFolder::close_made(FileHandle file) {
   return done_or_last_error(::CloseHandle(handle));
 }
 
-Change WinFolder::link(std::string_view existing, std::string_view name) {
-  const std::string from = prefix_ + std::string(existing);
+// Whether the name still leads to the file it names: as the run follows
+// it, or the name itself (`own`: a link is not followed).
+bool WinFolder::still(const Named& file, bool own) const {
+  const std::string path = prefix_ + std::string(file.name);
+  const HANDLE handle =
+      ::CreateFileA(path.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_BACKUP_SEMANTICS | (own ? FILE_FLAG_OPEN_REPARSE_POINT : 0), nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    return false;
+  }
+  const bool same = id_of(handle) == file.id;
+  ::CloseHandle(handle);
+  return same;
+}
+
+Change WinFolder::link(const Named& existing, std::string_view name) {
+  const std::string from = prefix_ + std::string(existing.name);
   if (refused_link(from)) {
     return failed(ERROR_ACCESS_DENIED);
+  }
+  if (!still(existing, false)) {
+    return changed();
   }
   const std::string to = prefix_ + std::string(name);
   return done_or_last_error(::CreateHardLinkA(to.c_str(), from.c_str(), nullptr));
 }
 
-Change WinFolder::rename(std::string_view from, std::string_view to, bool replace) {
-  const std::string old_path = prefix_ + std::string(from);
+Change WinFolder::rename(const Named& from, std::string_view to) {
+  if (!still(from, true)) {
+    return changed();
+  }
+  const std::string old_path = prefix_ + std::string(from.name);
   const std::string new_path = prefix_ + std::string(to);
-  const DWORD flags = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
-  return done_or_last_error(::MoveFileExA(old_path.c_str(), new_path.c_str(), flags));
+  return done_or_last_error(
+      ::MoveFileExA(old_path.c_str(), new_path.c_str(), MOVEFILE_WRITE_THROUGH));
+}
+
+Change WinFolder::replace(const Named& from, const Named& to) {
+  if (!still(from, true) || !still(to, false)) {
+    return changed();
+  }
+  const std::string old_path = prefix_ + std::string(from.name);
+  const std::string new_path = prefix_ + std::string(to.name);
+  return done_or_last_error(::MoveFileExA(old_path.c_str(), new_path.c_str(),
+                                          MOVEFILE_WRITE_THROUGH | MOVEFILE_REPLACE_EXISTING));
 }
 
 // Opened as itself (a link is not followed) and removed through that
-// handle, once it is known to be the file `id`.
-Change WinFolder::remove(std::string_view name, const FileId& id) {
-  const std::string path = prefix_ + std::string(name);
+// handle, once it is known to be the file.
+Change WinFolder::remove(const Named& name) {
+  const std::string path = prefix_ + std::string(name.name);
   const HANDLE handle =
       ::CreateFileA(path.c_str(), DELETE, kShareAll, nullptr, OPEN_EXISTING,
                     FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
@@ -177,8 +220,8 @@ Change WinFolder::remove(std::string_view name, const FileId& id) {
     return failed(::GetLastError());
   }
   Change change;
-  if (id_of(handle) != id) {
-    change = failed(ERROR_FILE_NOT_FOUND);
+  if (id_of(handle) != name.id) {
+    change = changed();
   } else {
     FILE_DISPOSITION_INFO disposition{};
     disposition.DeleteFile = TRUE;
