@@ -357,6 +357,15 @@ def module_doc(example, ctx):
               f"ansible-doc does not tell {option}")
 
 
+def program_trouble(ctx):
+    """A program that fails without naming a folder fails the host."""
+    failing = ctx.play("ansible-playbook -i inventory.yml upgrade.yml -l beta "
+                       "-e cnfupgrade=/bin/false", ctx.examples)
+    told = failing.result("beta")
+    check(told["status"] == "failed", f"beta did not fail\n{failing}")
+    check(told["result"]["msg"].startswith("cnfupgrade ended with status 1"), told["result"])
+
+
 CHECKS = {
     "install-and-upgrade": install_and_upgrade,
     "copy-examples": copy_examples,
@@ -451,6 +460,9 @@ def main():
                 (test[0] if test else CHECKS[name])(marked[name], ctx)
                 print(f"fleet: example {name}: {what}")
                 passed += 1
+            program_trouble(ctx)
+            print("fleet: a cnfupgrade that fails naming no folder fails the host")
+            passed += 1
     except (AssertionError, OSError, subprocess.SubprocessError) as failure:
         print(f"fleet: {failure}")
         print(f"{passed} passed, 1 failed")

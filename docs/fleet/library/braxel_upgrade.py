@@ -328,7 +328,11 @@ def main():
     if timed_out:
         failures.append("cnfupgrade did not finish within %d seconds and was stopped; a folder "
                         "may be locked by another process" % params["timeout"])
-    elif status not in (0, 1) and not any(f["action"] == "unreachable" for f in folders):
+    # Trouble of cnfupgrade's own: status 2 without a folder that cannot be
+    # looked at (or a signal, or no cnfupgrade at all), or any failure
+    # without a folder named.
+    elif (status not in (0, 1) and not any(f["action"] == "unreachable" for f in folders)) \
+            or (status != 0 and not folders):
         text = err.decode("utf-8", "replace").strip()
         if not folders:
             module.fail_json(msg="cnfupgrade ended with status %s: %s" % (status, text),
