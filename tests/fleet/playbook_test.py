@@ -222,13 +222,14 @@ def install_and_upgrade(example, ctx):
         b"braxel/not utf-8 \xff": "upgraded", b"braxel/already": "already",
         b"braxel/broken": "failed", MISSING_ROOT: "unreachable"}, first.folders("alpha"))
     failures = first.result("alpha")["result"]["failures"]
-    check(len(failures) == 2 and "broken: failed: Runtime error 106 at 0003:0001. (status 106)"
-          in failures[0] + failures[1], failures)
-    check(any(f.endswith("gone: cannot be looked at: No such file or directory")
+    check(len(failures) == 2, failures)
+    check(any("/braxel/broken: failed: Runtime error 106 at 0003:0001. (status 106)" in f
+              for f in failures), failures)
+    check(any(f.endswith("/gone: cannot be looked at: No such file or directory")
               for f in failures), failures)
     check("6 folders: 3 upgraded, 1 already, 0 skipped, 2 failed" in first.out, first)
     expect_recap(first, "alpha", failed=1)
-    check(first.recap["alpha"]["changed"] >= 1, f"alpha upgraded folders\n{first}")
+    check(first.result("alpha")["status"] == "changed", f"alpha upgraded folders\n{first}")
     # beta: both skips accepted, one by its reason (for all), one by its folder.
     check(first.folders("beta") == {b"braxel/site 3.1": "upgraded",
                                     b"braxel/kept": "skipped+accepted",
