@@ -20,6 +20,13 @@ if(WIN32)
 else()
   install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/docs/copyright
           DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  # The Ansible playbook for a fleet, with its module, an inventory and its
+  # README, to copy and run as they are.
+  set(fleet ${PROJECT_SOURCE_DIR}/docs/fleet)
+  install(FILES ${fleet}/README.md ${fleet}/upgrade.yml ${fleet}/inventory.yml
+          DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+  install(FILES ${fleet}/library/braxel_upgrade.py
+          DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples/library)
   # lintian's word on the spellings the program keeps (see the file), for
   # the Debian package alone (cmake/cpack-per-package.cmake).
   install(FILES ${PROJECT_SOURCE_DIR}/cmake/cnfconv.lintian-overrides

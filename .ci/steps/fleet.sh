@@ -1,14 +1,30 @@
 #!/usr/bin/env bash
-# The Ansible playbook of docs/fleet, with Debian's ansible-core, against
-# localhost (connection local), on a mixed set of folders, twice: the
-# first run changes the folders it upgrades and fails those it cannot,
-# the second changes nothing.
+# The Ansible playbook of docs/fleet as administrators run it, with
+# Debian's ansible-core: ansible-lint over the playbook and the example
+# inventory; then the .deb, built as a package is, and
+# tests/fleet/playbook_test.py, as root: two inventory hosts reached over
+# real SSH (an sshd of the test's own on free ports of 127.0.0.1, a user
+# made for it with sudo), on which the play installs that package and
+# upgrades the folders the inventory names; every example of
+# docs/fleet/README.md, a second run and --check that change nothing, undo,
+# and a folder locked past the time limit.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
-.ci/need-packages ansible-core python3 cmake ninja-build g++
+.ci/need-packages ansible-core ansible-lint openssh-server openssh-client sudo python3 \
+  python3-apt cmake ninja-build g++ dpkg-dev file gzip
 
-build=build
-[ -f "$build/CMakeCache.txt" ] || cmake --preset test >/dev/null
-cmake --build "$build" --target cnfupgrade >/dev/null
-python3 tests/fleet/playbook_test.py "$PWD/docs/fleet/upgrade.yml" "$PWD/$build/cnfupgrade" "$PWD/samples"
+echo "--- ansible-lint"
+ansible-lint --offline -p docs/fleet/upgrade.yml docs/fleet/inventory.yml </dev/null
+
+echo "--- the package"
+build=build-fleet
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
+cmake --build "$build" >/dev/null
+rm -f "$build"/cnfconv_*.deb
+(cd "$build" && cpack -G DEB >/dev/null)
+deb=$(ls "$PWD/$build"/cnfconv_*.deb)
+echo "$(basename "$deb")"
+
+echo "--- the playbook over SSH"
+python3 tests/fleet/playbook_test.py "$PWD/docs/fleet" "$deb" "$PWD/samples"

@@ -4,7 +4,8 @@
 # verdict with the package's overrides, the hardening of the program, a
 # second build from the same sources elsewhere that must give the same
 # bytes, and the .deb unpacked into a scratch root, whose program converts
-# the samples and whose man page renders and passes mandoc's lint.  Before
+# the samples, whose man page renders and passes mandoc's lint, and whose
+# Ansible examples are docs/fleet's and pass a syntax check.  Before
 # that the documentation tests, with their tools installed, may no longer be
 # skipped.
 set -euo pipefail
@@ -13,7 +14,7 @@ top=$PWD
 
 # devscripts for hardening-check; mandoc for its lint of the man page.
 .ci/need-packages cmake make g++ dpkg-dev file groff-base man-db gzip python3 lintian mandoc \
-  devscripts binutils ninja-build emscripten jq
+  devscripts binutils ninja-build emscripten jq ansible-core
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 
 fail() { echo "packages: $*" >&2; exit 1; }
@@ -68,7 +69,9 @@ for path in ./usr/bin/cnfconv ./usr/share/man/man1/cnfconv.1.gz \
             ./usr/bin/cnfupgrade ./usr/share/man/man1/cnfupgrade.1.gz \
             ./usr/share/doc/cnfconv/README.md ./usr/share/doc/cnfconv/copyright \
             ./usr/share/doc/cnfconv/changelog.gz ./usr/share/lintian/overrides/cnfconv \
-            ./usr/share/cnfconv/cnfconv.html; do
+            ./usr/share/cnfconv/cnfconv.html ./usr/share/doc/cnfconv/examples/README.md \
+            ./usr/share/doc/cnfconv/examples/upgrade.yml ./usr/share/doc/cnfconv/examples/inventory.yml \
+            ./usr/share/doc/cnfconv/examples/library/braxel_upgrade.py; do
   grep -q " $path\$" <<<"$contents" || fail "$path missing from the .deb"
 done
 for field in Package Version Architecture Maintainer Section Depends Description; do
@@ -81,7 +84,8 @@ listing=$(tar -tzf "$tgz")
 top_folder=cnfconv-$version-Linux
 for path in bin/cnfconv share/man/man1/cnfconv.1.gz bin/cnfcheck share/man/man1/cnfcheck.1.gz \
             bin/cnfupgrade share/man/man1/cnfupgrade.1.gz \
-            share/doc/cnfconv/README.md share/doc/cnfconv/copyright share/cnfconv/cnfconv.html; do
+            share/doc/cnfconv/README.md share/doc/cnfconv/copyright share/cnfconv/cnfconv.html \
+            share/doc/cnfconv/examples/upgrade.yml share/doc/cnfconv/examples/library/braxel_upgrade.py; do
   grep -qx "$top_folder/$path" <<<"$listing" || fail "$top_folder/$path missing from the .tar.gz"
 done
 ! grep -qv "^$top_folder/" <<<"$listing" || fail "the .tar.gz has entries outside $top_folder/"
@@ -207,6 +211,21 @@ grep -qx '2 folders: 0 upgraded, 2 already, 0 skipped, 0 failed' <<<"$again" || 
 "$root/usr/bin/cnfupgrade" --version | head -1 | grep -qx "cnfupgrade (cnfconv) $version" ||
   fail "cnfupgrade --version does not give $version"
 echo "cnfupgrade: samples 2.3 and 3.1 upgraded in place, the old records kept; a second run changes nothing"
+
+echo "--- the installed fleet examples"
+# The Ansible playbook, its module, the example inventory and their README,
+# as docs/fleet has them; the playbook, run from there, finds its module.
+examples=$root/usr/share/doc/cnfconv/examples
+for file in README.md upgrade.yml inventory.yml library/braxel_upgrade.py; do
+  cmp -s "$examples/$file" "docs/fleet/$file" || fail "examples/$file in the .deb is not docs/fleet/$file"
+done
+ansible_env=(env ANSIBLE_HOME="$scratch/ansible" ANSIBLE_LOCAL_TEMP="$scratch/ansible/tmp" ANSIBLE_NOCOLOR=1)
+(cd "$examples" && "${ansible_env[@]}" ansible-playbook -i inventory.yml --syntax-check upgrade.yml \
+  </dev/null >/dev/null) || fail "the installed upgrade.yml does not pass ansible-playbook --syntax-check"
+module_doc=$("${ansible_env[@]}" ansible-doc -M "$examples/library" braxel_upgrade </dev/null) ||
+  fail "ansible-doc cannot read the installed module"
+grep -q '^- accept_reasons$' <<<"$module_doc" || fail "ansible-doc does not show the installed module's options"
+echo "examples/: the playbook, its module and inventory as docs/fleet has them; the playbook's syntax holds"
 
 echo "--- the installed man pages"
 for page in "$root"/usr/share/man/man1/cnfconv.1.gz "$root"/usr/share/man/man1/cnfcheck.1.gz \
