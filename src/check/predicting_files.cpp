@@ -45,11 +45,12 @@ OpenResult PredictingFiles::open_read(std::string_view name) {
     case OpenPrediction::Way::kUnknown:
       throw Unpredictable{std::string(name), opened.kind, true};
     case OpenPrediction::Way::kWaits:
-      return {take({Use::kWaits, {}, opened.id, std::string(name)}), code::kNone};
+      return {take({Use::kWaits, {}, opened.id, std::string(name), opened.owner}), code::kNone};
     case OpenPrediction::Way::kOpened:
       break;
   }
-  return {take({Use::kFile, std::move(opened.file), opened.id, std::string(name)}), code::kNone};
+  return {take({Use::kFile, std::move(opened.file), opened.id, std::string(name), opened.owner}),
+          code::kNone};
 }
 
 CreatePrediction PredictingFiles::predict(std::string_view name,
@@ -57,7 +58,7 @@ CreatePrediction PredictingFiles::predict(std::string_view name,
   const Slot* open = slot_of(distinct.open_file);
   const DistinctFiles files{open != nullptr ? &open->id : nullptr,
                             open != nullptr ? std::string_view(open->name) : std::string_view(),
-                            distinct.name};
+                            distinct.name, open != nullptr ? open->owner : std::nullopt};
   return folder_.predict_create(name, files);
 }
 
@@ -73,7 +74,7 @@ OpenResult PredictingFiles::create(std::string_view name, const DistinctFrom& di
   }
   new_made_ = true;
   new_bytes_.clear();
-  return {take({Use::kNew, {}, {}, std::string(name)}), code::kNone};
+  return {take({Use::kNew, {}, {}, std::string(name), std::nullopt}), code::kNone};
 }
 
 TransferResult PredictingFiles::read_some(FileHandle file, std::span<std::uint8_t> buffer) {

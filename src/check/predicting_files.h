@@ -52,6 +52,7 @@ class PredictingFiles : public FileSystem {
     ReadFile file;
     FileId id;
     std::string name;
+    std::optional<std::uint32_t> owner;
   };
 
   FileHandle take(Slot slot);

@@ -76,6 +76,9 @@ struct DistinctFiles {
   const FileId* open_file = nullptr;  // the old file, when it is open
   std::string_view open_name;
   std::string_view name;  // a file opened later by name
+  // The user the old file belongs to, where it is open and the system
+  // tells.
+  std::optional<std::uint32_t> open_owner = std::nullopt;
 };
 
 class Folder;
@@ -134,6 +137,7 @@ struct OpenPrediction {
   ReadFile file;
   FileId id;
   FileKind kind = FileKind::kMissing;  // for kWaits and kUnknown
+  std::optional<std::uint32_t> owner;  // the user the file belongs to, where the system tells
 };
 
 // The outcome of one change to a folder.

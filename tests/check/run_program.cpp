@@ -1,6 +1,7 @@
 #include "run_program.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -48,7 +49,8 @@ class ScratchFiles {
     const struct rlimit limit = {*settings.file_size_limit, *settings.file_size_limit};
     (void)::setrlimit(RLIMIT_FSIZE, &limit);
   }
-  if (settings.user && (::setgid(*settings.user) != 0 || ::setuid(*settings.user) != 0)) {
+  if (settings.user && (::setgroups(settings.groups.size(), settings.groups.data()) != 0 ||
+                        ::setgid(*settings.user) != 0 || ::setuid(*settings.user) != 0)) {
     ::_exit(126);
   }
   if (::chdir(settings.folder.c_str()) != 0) {
@@ -123,6 +125,7 @@ Ran run_program(const std::vector<std::string>& argv, const RunSettings& setting
     return std::chrono::seconds(t.tv_sec) + std::chrono::microseconds(t.tv_usec);
   };
   ran.cpu = micros(usage.ru_utime) + micros(usage.ru_stime);
+  ran.peak_kib = usage.ru_maxrss;
   if (!ran.timed_out && WIFEXITED(wait_status)) {
     ran.status = WEXITSTATUS(wait_status);
   }

@@ -20,6 +20,7 @@ struct RunSettings {
   std::string input;
   std::chrono::milliseconds limit{10000};
   std::optional<uid_t> user;                     // run as this user (and its group), when root
+  std::vector<gid_t> groups;                     // and with these groups beside it
   std::optional<unsigned long> file_size_limit;  // RLIMIT_FSIZE in bytes
 };
 
@@ -29,6 +30,7 @@ struct Ran {
   std::string out;
   std::string err;
   std::chrono::microseconds cpu{0};  // the processor time it took, user and system
+  long peak_kib = 0;                 // its largest resident memory
 };
 
 Ran run_program(const std::vector<std::string>& argv, const RunSettings& settings);

@@ -174,6 +174,76 @@ TEST(Files, ANewFileThatIsAnotherNameOfAnOldOneIsRefused) {
   }
 }
 
+// A new NEW.CNF gives others no more than the old record gives them;
+// its owner may write it.  One that exists keeps its own mode.
+TEST(Files, ANewFileIsAsPrivateAsTheOldRecord) {
+  struct Case {
+    mode_t record;
+    mode_t made;
+  };
+  const Case cases[] = {{0600, 0600}, {0640, 0640}, {0644, 0644}, {0444, 0644}, {0660, 0640}};
+  const mode_t umask_was = ::umask(022);
+  for (const Case& c : cases) {
+    SCOPED_TRACE("BRAXEL.CNF mode " + std::to_string(c.record));
+    ScratchFolder folder;
+    copy_sample(folder, "3.1");
+    fs::permissions(folder.path() / "BRAXEL.CNF", static_cast<fs::perms>(c.record));
+    PtySession run(in_folder(folder));
+    ASSERT_TRUE(run.wait_for_screen(kPrompt));
+    run.type("2");
+    EXPECT_EQ(run.wait_exit(), 0);
+    struct stat st {};
+    ASSERT_EQ(::stat((folder.path() / "NEW.CNF").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777U, c.made);
+  }
+  ScratchFolder folder;
+  copy_sample(folder, "3.1");
+  fs::permissions(folder.path() / "BRAXEL.CNF", fs::perms::owner_read | fs::perms::owner_write);
+  folder.write("NEW.CNF", "mine");
+  ::chmod((folder.path() / "NEW.CNF").c_str(), 0664);
+  PtySession run(in_folder(folder));
+  ASSERT_TRUE(run.wait_for_screen(kPrompt));
+  run.type("2");
+  EXPECT_EQ(run.wait_exit(), 0);
+  struct stat st {};
+  ASSERT_EQ(::stat((folder.path() / "NEW.CNF").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777U, 0664U);
+  ::umask(umask_was);
+}
+
+// In a sticky folder everyone can write, a NEW.CNF of a third user (a
+// second name of a file of theirs, say) is not written with the record's
+// bytes: the run ends as for any file it may not write.
+TEST(Files, AThirdUsersNewFileInAStickyFolderIsRefused) {
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "the users of a shared folder are made by root";
+  }
+  constexpr uid_t kRecordOwner = 61001;
+  constexpr uid_t kThird = 61002;
+  ScratchFolder folder;
+  copy_sample(folder, "3.1");
+  ASSERT_EQ(::chmod(folder.path().c_str(), 01777), 0);
+  ASSERT_EQ(::chown((folder.path() / "BRAXEL.CNF").c_str(), kRecordOwner, kRecordOwner), 0);
+  folder.write("NEW.CNF", "the third user's own");
+  ASSERT_EQ(::chown((folder.path() / "NEW.CNF").c_str(), kThird, kThird), 0);
+  ASSERT_EQ(::chmod((folder.path() / "NEW.CNF").c_str(), 0666), 0);
+  {
+    PtySession run(in_folder(folder));
+    ASSERT_TRUE(run.wait_for_screen(kPrompt));
+    run.type("2");
+    EXPECT_EQ(run.wait_exit(), 5);
+    EXPECT_EQ(run.standard_output(), "Runtime error 005 at 0001:000E.\r\n");
+    EXPECT_EQ(folder.read("NEW.CNF"), "the third user's own");
+  }
+  // The record's owner's NEW.CNF is written as ever.
+  ASSERT_EQ(::chown((folder.path() / "NEW.CNF").c_str(), kRecordOwner, kRecordOwner), 0);
+  PtySession run(in_folder(folder));
+  ASSERT_TRUE(run.wait_for_screen(kPrompt));
+  run.type("2");
+  EXPECT_EQ(run.wait_exit(), 0);
+  EXPECT_EQ(folder.read("NEW.CNF"), expected_new("3.1"));
+}
+
 TEST(Files, ANewFileThatIsNoRegularFileIsRefused) {
   struct Case {
     const char* name;

@@ -1,5 +1,8 @@
 #include "platform/posix/create_plan.h"
 
+#include <sys/fsuid.h>
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -53,6 +56,21 @@ std::string kind_refusal(FileKind kind) {
   }
 }
 
+// In a sticky folder anyone may have put the file there, as a second name
+// of a file of theirs: a file of someone other than the folder's owner,
+// the old record's owner and the user who runs the program is not written
+// with the record's bytes.
+bool others_file_in_sticky(const FolderAccess& folder, const struct stat& file,
+                           const DistinctFiles& distinct) {
+  struct stat here {};
+  if (::fstat(folder.fd(), &here) != 0 || (here.st_mode & S_ISVTX) == 0) {
+    return false;
+  }
+  const auto user = static_cast<uid_t>(::setfsuid(static_cast<uid_t>(-1)));
+  return file.st_uid != here.st_uid && file.st_uid != user &&
+         (!distinct.open_owner || file.st_uid != *distinct.open_owner);
+}
+
 }  // namespace
 
 CreatePrediction refused_create(int error, bool new_file, bool as_owner) {
@@ -83,6 +101,8 @@ CreatePlan plan_create(const FolderAccess& folder, std::string_view name,
       plan.prediction = refused_as(code::kNotReady, kind_refusal(kind));
     } else if (folder.trust() == Trust::kNoLinks && !folder.owner_may(found.st, 2)) {
       plan.prediction = refused_as(code::kAccessDenied, "not writable for the folder's owner");
+    } else if (others_file_in_sticky(folder, found.st, distinct)) {
+      plan.prediction = refused_as(code::kAccessDenied, "another user's file in a shared folder");
     } else if (const FileId id = id_of(found.st);
                distinct.open_file != nullptr && *distinct.open_file == id) {
       plan.prediction = refused_as_other_name(distinct.open_name);

@@ -119,8 +119,75 @@ void UniqueFd::reset(int fd) {
   fd_ = fd;
 }
 
+// As the system follows the path, component by component, but for a
+// symbolic link that lies in a folder others than its owner can write: that
+// is followed only where it belongs to the folder's owner or to the user
+// (as fs.protected_symlinks has it for the last component of a path in a
+// sticky folder everyone can write), so that no one who may make names
+// there can point the program at a folder of their choice.
 FolderAccess::FolderAccess(const std::string& path) {
-  dir_ = UniqueFd(::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (path.empty()) {
+    error_ = ENOENT;
+    return;
+  }
+  UniqueFd at(::open(path.starts_with('/') ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+  std::string pending = path;
+  int links = 0;
+  for (;;) {
+    if (pending.starts_with('/')) {
+      at = UniqueFd(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+      pending.erase(0, pending.find_first_not_of('/'));
+      if (pending.find_first_not_of('/') == std::string::npos) {
+        pending.clear();
+      }
+    }
+    if (!at.ok()) {
+      error_ = errno;
+      return;
+    }
+    if (pending.empty()) {
+      break;
+    }
+    const std::size_t slash = pending.find('/');
+    const std::string part = pending.substr(0, slash);
+    std::string rest = slash == std::string::npos ? "" : pending.substr(slash + 1);
+    rest.erase(0, rest.find_first_not_of('/'));
+    struct stat st {};
+    if (::fstatat(at.get(), part.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      error_ = errno;
+      return;
+    }
+    if (S_ISLNK(st.st_mode)) {
+      struct stat here {};
+      if (++links > kMaxLinks) {
+        error_ = ELOOP;
+        return;
+      }
+      if (::fstat(at.get(), &here) != 0) {
+        error_ = errno;
+        return;
+      }
+      if ((here.st_mode & (S_IWGRP | S_IWOTH)) != 0 && st.st_uid != here.st_uid &&
+          st.st_uid != ::geteuid()) {
+        error_ = EACCES;
+        refusal_ = kOthersLink;
+        return;
+      }
+      std::string target = link_target(at.get(), part.c_str());
+      if (target.empty()) {
+        error_ = ENOENT;
+        return;
+      }
+      if (!rest.empty()) {
+        target.append("/").append(rest);
+      }
+      pending = std::move(target);
+      continue;
+    }
+    at = UniqueFd(::openat(at.get(), part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    pending = rest;
+  }
+  dir_ = std::move(at);
   take_rule();
 }
 

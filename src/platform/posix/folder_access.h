@@ -77,6 +77,8 @@ class FolderAccess {
   FolderAccess(int parent, std::string_view name);
 
   [[nodiscard]] int error() const { return error_; }  // why it did not open; 0 when it did
+  // Where the rule refused to follow a link of its path, why; else empty.
+  [[nodiscard]] std::string_view refusal() const { return refusal_; }
   [[nodiscard]] int fd() const { return dir_.get(); }
   [[nodiscard]] Trust trust() const { return trust_; }
   [[nodiscard]] uid_t owner() const { return owner_; }
@@ -96,6 +98,7 @@ class FolderAccess {
 
   UniqueFd dir_;
   int error_ = 0;
+  std::string_view refusal_;
   Trust trust_ = Trust::kOwn;
   uid_t owner_ = 0;
   gid_t owner_gid_ = 0;

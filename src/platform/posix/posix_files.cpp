@@ -70,7 +70,15 @@ OpenResult PosixFileSystem::create(std::string_view name, const DistinctFrom& di
   if (holds_one) {
     open_id = id_of(open_file);
   }
-  const DistinctFiles files{holds_one ? &open_id : nullptr, {}, distinct.name};
+  const DistinctFiles files{
+      holds_one ? &open_id : nullptr,
+      {},
+      distinct.name,
+      holds_one ? std::optional<std::uint32_t>(open_file.st_uid) : std::nullopt};
+  // No more permission for others than the old record has: a private
+  // record stays private in the new file (the umask still applies).  Its
+  // owner may always write it, as a file of ordinary attributes.
+  const mode_t mode = holds_one ? (0600U | (open_file.st_mode & 0066U)) : 0666U;
   for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
     const CreatePlan plan = plan_create(folder_, name, files);
     int fd = -1;
@@ -90,7 +98,7 @@ OpenResult PosixFileSystem::create(std::string_view name, const DistinctFrom& di
       case CreatePrediction::Way::kCreates:
       case CreatePrediction::Way::kCreatesThroughLink:
         fd = ::openat(plan.made_at.parent.get(), plan.made_at.last.c_str(),
-                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | kOpenFlags, 0666);
+                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | kOpenFlags, mode);
         if (fd < 0 && errno == EEXIST) {
           continue;  // made by someone else since the plan
         }

@@ -170,7 +170,9 @@ PosixFolder::PosixFolder(int parent, std::string_view name)
     : PosixFolder(FolderAccess(parent, name)) {}
 
 PosixFolder::PosixFolder(FolderAccess access) : access_(std::move(access)) {
-  if (access_.error() != 0) {
+  if (!access_.refusal().empty()) {
+    problem_ = access_.refusal();
+  } else if (access_.error() != 0) {
     problem_ = std::strerror(access_.error());
   } else if (::faccessat(access_.fd(), ".", X_OK, AT_EACCESS) != 0) {
     problem_ = std::strerror(errno);
@@ -225,6 +227,7 @@ OpenPrediction PosixFolder::open_read(std::string_view name) {
   }
   outcome.id = id_of(found.st);
   outcome.kind = kind_of(found.st.st_mode);
+  outcome.owner = static_cast<std::uint32_t>(found.st.st_uid);
   const int fd = found.file.get();
   if (outcome.kind != FileKind::kRegular || in_proc(fd)) {
     if (const int error = access_error(fd, R_OK); error != 0) {
