@@ -1058,11 +1058,13 @@ class InPlace(unittest.TestCase):
                  row.find_element(By.CSS_SELECTOR, "td:last-child").text)
                 for row in self.driver.find_elements(By.CSS_SELECTOR, "#folders tbody tr")]
 
-    def upgrade_in_place(self):
+    def upgrade_in_place(self, meanwhile=None):
         self.element("pick-in-place").click()
         wait_for("the .zip", lambda: self.element("in-place").is_displayed())
         self.assertEqual(self.element("folders-caption").text,
                          "sites: in the .zip (the folder itself is unchanged)")
+        if meanwhile:
+            meanwhile()
         self.element("in-place").click()
         wait_for("the upgrade in place",
                  lambda: self.element("tree-status").text.startswith("sites itself:"))
@@ -1133,9 +1135,13 @@ class InPlace(unittest.TestCase):
         expected[f"{other}/BRAXEL.OLD"] = sample("3.1/BRAXEL.CNF")
         self.assertEqual(rows[f"sites/{raced[0]}"], "skipped: BRAXEL.OLD exists")
         self.assertEqual(now, expected)
-        # A second time, nothing changes.
+        # A second time, nothing changes; a run of one folder that waits
+        # for its key meanwhile ends as by the break key.
         self.driver.execute_script("window.raceFolder = null")
-        self.upgrade_in_place()
+        self.upgrade_in_place(lambda: (
+            self.element("files").send_keys(str(SAMPLES / "3.1/BRAXEL.CNF")),
+            wait_for("the menu", lambda: LINE["kPrompt"].strip() in self.element("screen").text)))
+        self.assertEqual(self.element("status").text, "exit status 255; NEW.CNF not created")
         self.assertEqual(self.folder_now(), expected)
         self.assertEqual(dict(self.rows())["sites/site a"], "already release 3.1a")
 

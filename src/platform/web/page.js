@@ -653,6 +653,8 @@ async function upgradeInPlace(root) {
       treeStatus.textContent = `The browser may not change ${root.name}: nothing was changed.`;
       return;
     }
+    // One wait at a time: a run waiting for its key ends first.
+    await endRun();
     treeStatus.textContent = `Reading ${root.name} again…`;
     // What is there now, not what was read before.
     mirrored = await treeFromHandle(root);
