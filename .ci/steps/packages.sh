@@ -14,7 +14,7 @@ top=$PWD
 
 # devscripts for hardening-check; mandoc for its lint of the man page.
 .ci/need-packages cmake make g++ dpkg-dev file groff-base man-db gzip python3 lintian mandoc \
-  devscripts binutils ninja-build emscripten jq ansible-core
+  devscripts binutils ninja-build emscripten esbuild node-jszip jq ansible-core
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 
 fail() { echo "packages: $*" >&2; exit 1; }

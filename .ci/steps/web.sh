@@ -6,7 +6,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
-.ci/need-packages cmake ninja-build emscripten chromium chromium-driver python3-selenium
+.ci/need-packages cmake ninja-build emscripten esbuild node-jszip chromium chromium-driver \
+  python3-selenium
 
 # The machine's Node.js may not be Debian's, and then it does not find the
 # JavaScript packages that Debian's Emscripten uses (acorn).

@@ -218,8 +218,9 @@ bool FolderJob::adopt_backup(const NameFacts& old, const NameFacts& cnf) {
     return true;
   }
   if (plain_file(old) && old.owner == cnf.owner && old.size == cnf.size) {
-    const auto mine = read_whole(folder_, {text::kOldFileName, cnf.id}, cnf.size);
-    const auto kept = read_whole(folder_, {kBackupName, old.id}, cnf.size);
+    const auto size = static_cast<std::size_t>(cnf.size);  // a record's, chosen by it
+    const auto mine = read_whole(folder_, {text::kOldFileName, cnf.id}, size);
+    const auto kept = read_whole(folder_, {kBackupName, old.id}, size);
     if (mine && kept && *mine == *kept) {
       return true;
     }
@@ -363,9 +364,10 @@ void FolderJob::upgrade() {
   }
   // What an earlier run left is removed only where it is its own: the
   // start of this new record, or a copy of the old one.
-  const auto mine = read_whole(folder_, {text::kOldFileName, cnf_.id}, cnf_.size);
+  const std::size_t size = choice_->record_size;
+  const auto mine = read_whole(folder_, {text::kOldFileName, cnf_.id}, size);
   const auto backup =
-      kept ? read_whole(folder_, {kBackupName, old.id}, cnf_.size) : std::optional<Bytes>();
+      kept ? read_whole(folder_, {kBackupName, old.id}, size) : std::optional<Bytes>();
   std::vector<const Bytes*> copies;
   for (const auto* bytes : {&mine, &backup}) {
     if (*bytes) {
@@ -427,7 +429,7 @@ void FolderJob::keep_old() {
     return put_back();
   }
   OpenPrediction opened = folder_.open_read(text::kOldFileName);
-  Bytes bytes(cnf_.size + 1);
+  Bytes bytes(choice_->record_size + 1);
   const TransferResult read = opened.way == OpenPrediction::Way::kOpened && opened.id == cnf_.id
                                   ? opened.file.read_all(bytes)
                                   : TransferResult{0, code::kReadFault, false};

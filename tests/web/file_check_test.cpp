@@ -9,6 +9,8 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/web/memory_folder.h"
 
@@ -139,6 +141,122 @@ TEST(FileCheck, TextTheRunNeverReads) {
     EXPECT_NE(text.find(c.lines), std::string::npos) << text;
     EXPECT_TRUE(text.ends_with("\nconverts with key 1\n")) << text;
   }
+}
+
+// The page's own line above cnfcheck's, for each kind of choice, and
+// what to do after a run that ended otherwise than "Done.".
+struct Words {
+  const char* name;
+  std::vector<std::pair<std::string, Bytes>> files;
+  std::string summary;
+};
+
+Bytes text_bytes(const std::string& text) { return {text.begin(), text.end()}; }
+
+TEST(FileCheck, TheSummaryInPlainWords) {
+  const Bytes bad_table = with_line(load("2.3/BRAXEL.XLT"), 133, "13O");
+  for (const Words& c : std::vector<Words>{
+           {"release 2",
+            {{"BRAXEL.CNF", load("2.3/BRAXEL.CNF")}, {"BRAXEL.XLT", load("2.3/BRAXEL.XLT")}},
+            "A release 2.3 record with its table: press 1"},
+           {"release 3", {{"BRAXEL.CNF", load("3.1/BRAXEL.CNF")}}, "A release 3.1 record: press 2"},
+           {"no table",
+            {{"BRAXEL.CNF", load("2.3/BRAXEL.CNF")}},
+            "A release 2.3 record, but its table BRAXEL.XLT was not chosen with it: choose "
+            "BRAXEL.CNF and BRAXEL.XLT together (both at once, or drop both on the page)."},
+           {"bad table",
+            {{"BRAXEL.CNF", load("2.3/BRAXEL.CNF")}, {"BRAXEL.XLT", bad_table}},
+            "A release 2.3 record, but line 133 of its table BRAXEL.XLT is not a number: "
+            "correct the table first."},
+           {"already",
+            {{"BRAXEL.CNF", load("2.3/expected-NEW.CNF")}},
+            "Already a release 3.1a record: nothing to convert. Keep this BRAXEL.CNF as it is."},
+           {"no record",
+            {{"BRAXEL.XLT", load("2.3/BRAXEL.XLT")}},
+            "No BRAXEL.CNF among the chosen files: choose BRAXEL.CNF and BRAXEL.XLT together "
+            "(both at once, or drop both on the page)."},
+           {"odd size",
+            {{"BRAXEL.CNF", Bytes(1500, 0)}},
+            "BRAXEL.CNF is 1500 bytes, neither a release 2.x record (1368 bytes) nor a 3.x one "
+            "(2048 bytes): it is damaged or no BRAXEL record. Take it from a backup."},
+       }) {
+    MemoryFolder folder;
+    for (const auto& [name, bytes] : c.files) {
+      folder.put(name, bytes);
+    }
+    EXPECT_EQ(summary(check_files(folder)), c.summary) << c.name;
+  }
+  // A version text that reads as no release: the range of the key.
+  Bytes odd_version = load("2.3/BRAXEL.CNF");
+  odd_version[1363] = 2;
+  odd_version[1364] = '?';
+  MemoryFolder folder;
+  folder.put("BRAXEL.CNF", odd_version);
+  folder.put("BRAXEL.XLT", load("2.3/BRAXEL.XLT"));
+  EXPECT_EQ(summary(check_files(folder)), "A release 2.0 to 2.3 record with its table: press 1");
+}
+
+TEST(FileCheck, TheChosenFilesNotUsed) {
+  MemoryFolder folder;
+  folder.put("braxel.cnf", load("3.1/BRAXEL.CNF"));
+  folder.put("BRAXEL.CNF", load("3.1/BRAXEL.CNF"));
+  folder.put("BRAXEL.XLT", load("2.3/BRAXEL.XLT"));
+  folder.put("new.cnf", Bytes(10, 1));
+  folder.put("BRAXEL.CNF.2", load("2.3/BRAXEL.CNF"));
+  folder.put("notes.txt", text_bytes("x"));
+  EXPECT_EQ(unused_files(folder, check_files(folder), {"braxel.cnf"}),
+            "braxel.cnf: not used: BRAXEL.CNF was chosen too, and is the one used\n"
+            "BRAXEL.XLT: not used: a release 3.0 to 3.1 record needs no table (key 2 does not "
+            "read it)\n"
+            "new.cnf: not used: the run makes NEW.CNF anew, and the page keeps it apart\n"
+            "BRAXEL.CNF.2: not used: the run reads only BRAXEL.CNF and BRAXEL.XLT\n"
+            "notes.txt: not used: the run reads only BRAXEL.CNF and BRAXEL.XLT\n");
+  MemoryFolder release2;
+  release2.put("BRAXEL.CNF", load("2.3/BRAXEL.CNF"));
+  release2.put("BRAXEL.XLT", load("2.3/BRAXEL.XLT"));
+  EXPECT_EQ(unused_files(release2, check_files(release2), {}), "");
+}
+
+TEST(FileCheck, WhatToDoAfterTheRun) {
+  MemoryFolder release2;
+  release2.put("BRAXEL.CNF", load("2.3/BRAXEL.CNF"));
+  release2.put("BRAXEL.XLT", load("2.3/BRAXEL.XLT"));
+  const check::FolderReport two = check_files(release2);
+  EXPECT_EQ(after_run(two, 0, ""), "");
+  EXPECT_EQ(after_run(two, 100, "Runtime error 100 at 0001:000E."),
+            "Key 2 was the wrong key: this BRAXEL.CNF is a release 2.3 record. Start again and "
+            "press 1.");
+  EXPECT_EQ(after_run(two, 255, ""), "The run was interrupted: start again to convert.");
+
+  MemoryFolder no_table;
+  no_table.put("BRAXEL.CNF", load("2.3/BRAXEL.CNF"));
+  EXPECT_EQ(after_run(check_files(no_table), 1, ""),
+            "BRAXEL.XLT was not chosen with BRAXEL.CNF: start again and choose BRAXEL.CNF and "
+            "BRAXEL.XLT together (both at once, or drop both on the page).");
+  MemoryFolder release3;
+  release3.put("BRAXEL.CNF", load("3.1/BRAXEL.CNF"));
+  EXPECT_EQ(after_run(check_files(release3), 1, ""),
+            "This is a release 3.0 to 3.1 record: start again and press 2, which needs no "
+            "table.");
+
+  MemoryFolder bad;
+  bad.put("BRAXEL.CNF", load("2.3/BRAXEL.CNF"));
+  bad.put("BRAXEL.XLT", with_line(load("2.3/BRAXEL.XLT"), 133, "13O"));
+  EXPECT_EQ(after_run(check_files(bad), 106, "Runtime error 106 at 0003:0001."),
+            "Line 133 of BRAXEL.XLT holds '13O', which is not a number. Correct that line (its "
+            "first word must be a whole number, such as 65 or $41), or take the table again "
+            "from the release 2.x installation; then start again.");
+
+  MemoryFolder none;
+  EXPECT_EQ(after_run(check_files(none), 2, "Runtime error 002 at 0001:000C."),
+            "No BRAXEL.CNF was chosen: start again and choose BRAXEL.CNF and BRAXEL.XLT together "
+            "(both at once, or drop both on the page).");
+  MemoryFolder short_file;
+  short_file.put("BRAXEL.CNF", Bytes(100, 0));
+  EXPECT_EQ(after_run(check_files(short_file), 100, "Runtime error 100 at 0001:000E."),
+            "BRAXEL.CNF is shorter than a whole record of the release that key converts: it is "
+            "damaged, or of another release. Check its size (1368 bytes for key 1, 2048 bytes "
+            "for key 2), or take it from a backup.");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace cnfconv::platform {
@@ -144,6 +145,138 @@ TEST(MemoryFolder, TheCreateRefusesAFileTheRunReads) {
   EXPECT_EQ(files.create("braxel.cnf", {old_file.handle, ""}).failure, code::kAccessDenied);
   EXPECT_EQ(files.create("braxel.xlt", {-1, "BRAXEL.XLT"}).failure, code::kAccessDenied);
   EXPECT_EQ(folder.find("BRAXEL.CNF")->bytes(), Bytes{1});
+}
+
+// The changes cnfupgrade makes, on the files in memory: a made file never
+// takes a name in use, a rename goes over a file only when told, a file
+// has one name only, and a removal takes the file it names only while the
+// name is still that file's.
+TEST(MemoryFolder, TheChangesOfAnUpgrade) {
+  MemoryFolder folder;
+  folder.put("braxel.cnf", Bytes{1, 2}, 1000);
+  const ReadFile none;
+  EXPECT_EQ(folder.make_file("BRAXEL.CNF", none).change.failure, Change::Failure::kExists);
+  const MadeFile made = folder.make_file("BRAXEL.$$$", none);
+  ASSERT_TRUE(made.change.done());
+  EXPECT_EQ(folder.facts("BRAXEL.$$$").id, made.id);
+  EXPECT_EQ(folder.write_made(made.handle, Bytes{7, 7, 7}).count, 3U);
+  EXPECT_TRUE(folder.sync_made(made.handle).done());
+  EXPECT_TRUE(folder.close_made(made.handle).done());
+  EXPECT_EQ(folder.write_made(made.handle, Bytes{8}).failure, code::kAccessDenied);
+  const FileId old_id = folder.facts("BRAXEL.CNF").id;
+  EXPECT_EQ(folder.link({"BRAXEL.CNF", old_id}, "BRAXEL.OLD").failure,
+            Change::Failure::kNoHardLinks);
+  EXPECT_EQ(folder.facts("BRAXEL.OLD").kind, FileKind::kMissing);
+
+  EXPECT_EQ(folder.rename({"BRAXEL.$$$", made.id}, "BRAXEL.CNF").failure,
+            Change::Failure::kExists);
+  EXPECT_EQ(folder.rename({"NO.SUCH", made.id}, "X").failure, Change::Failure::kFailed);
+  // Each name must still be the file it was.
+  EXPECT_EQ(folder.replace({"BRAXEL.$$$", old_id}, {"BRAXEL.CNF", old_id}).failure,
+            Change::Failure::kChanged);
+  EXPECT_EQ(folder.replace({"BRAXEL.$$$", made.id}, {"BRAXEL.CNF", made.id}).failure,
+            Change::Failure::kChanged);
+  ASSERT_TRUE(folder.replace({"BRAXEL.$$$", made.id}, {"BRAXEL.CNF", old_id}).done());
+  // Onto the file it replaces, the name stays as that one had it.
+  ASSERT_EQ(folder.files().size(), 1U);
+  EXPECT_EQ(folder.files()[0].name, "braxel.cnf");
+  EXPECT_EQ(folder.files()[0].bytes(), (Bytes{7, 7, 7}));
+  EXPECT_EQ(folder.files()[0].modified, 0);
+  EXPECT_EQ(folder.facts("BRAXEL.CNF").id, made.id);
+  EXPECT_EQ(folder.facts("BRAXEL.$$$").kind, FileKind::kMissing);
+
+  EXPECT_FALSE(folder.remove({"BRAXEL.CNF", old_id}).done());
+  EXPECT_TRUE(folder.remove({"BRAXEL.CNF", made.id}).done());
+  EXPECT_TRUE(folder.files().empty());
+  EXPECT_FALSE(folder.remove({"BRAXEL.CNF", made.id}).done());
+}
+
+// A file of the folder on disk, as the page's mirror reaches it: what it
+// was asked to do, and the one change it refuses, as a folder the browser
+// may not change would.
+class RecordingMirror final : public FolderMirror {
+ public:
+  explicit RecordingMirror(std::string refuse = "") : refuse_(std::move(refuse)) {}
+  Change make_file(std::string_view name) override { return note(cat("make ", name)); }
+  Change write(std::string_view name, std::span<const std::uint8_t> bytes) override {
+    return note(cat("write ", name, " ", std::to_string(bytes.size())));
+  }
+  Change close(std::string_view name) override { return note(cat("close ", name)); }
+  Change rename(std::string_view from, std::string_view to, bool replace) override {
+    return note(cat(replace ? "replace " : "rename ", from, " ", to));
+  }
+  Change remove(std::string_view name) override { return note(cat("remove ", name)); }
+  std::vector<std::string> calls;
+
+ private:
+  static std::string cat(std::string_view a, std::string_view b, std::string_view c = "",
+                         std::string_view d = "") {
+    return std::string(a) + std::string(b) + std::string(c) + std::string(d);
+  }
+  Change note(const std::string& call) {
+    calls.push_back(call);
+    if (!refuse_.empty() && call.starts_with(refuse_)) {
+      return {Change::Failure::kFailed, "not allowed", code::kAccessDenied};
+    }
+    return {};
+  }
+  std::string refuse_;
+};
+
+TEST(MemoryFolder, EachChangeIsMadeOnTheMirrorFirst) {
+  MemoryFolder folder;
+  RecordingMirror mirror;
+  folder.put("braxel.cnf", Bytes{1});
+  folder.mirror_to(&mirror);
+  const MadeFile made = folder.make_file("BRAXEL.$$$", ReadFile());
+  const FileId cnf = folder.facts("BRAXEL.CNF").id;
+  EXPECT_EQ(folder.write_made(made.handle, Bytes{2, 2}).count, 2U);
+  EXPECT_TRUE(folder.close_made(made.handle).done());
+  EXPECT_TRUE(folder.rename({"BRAXEL.$$$", made.id}, "BRAXEL.OLD").done());
+  EXPECT_TRUE(folder.replace({"BRAXEL.OLD", made.id}, {"BRAXEL.CNF", cnf}).done());
+  EXPECT_TRUE(folder.remove({"BRAXEL.CNF", made.id}).done());
+  EXPECT_EQ(mirror.calls,
+            (std::vector<std::string>{"make BRAXEL.$$$", "write BRAXEL.$$$ 2", "close BRAXEL.$$$",
+                                      "rename BRAXEL.$$$ BRAXEL.OLD",
+                                      "replace BRAXEL.OLD braxel.cnf", "remove braxel.cnf"}));
+  // Reading asks nothing of the mirror.
+  mirror.calls.clear();
+  folder.put("BRAXEL.XLT", Bytes{'1'});
+  (void)folder.open_read("BRAXEL.XLT");
+  (void)folder.facts("BRAXEL.XLT");
+  EXPECT_TRUE(mirror.calls.empty());
+}
+
+TEST(MemoryFolder, AChangeTheMirrorRefusesIsNotMadeInMemory) {
+  for (const std::string refused : {"make", "write", "close", "rename", "replace", "remove"}) {
+    SCOPED_TRACE(refused);
+    MemoryFolder folder;
+    RecordingMirror mirror(refused);
+    folder.put("BRAXEL.CNF", Bytes{1});
+    folder.put("BRAXEL.XLT", Bytes{3});
+    folder.mirror_to(&mirror);
+    const MadeFile made = folder.make_file("BRAXEL.$$$", ReadFile());
+    if (refused == "make") {
+      EXPECT_FALSE(made.change.done());
+      EXPECT_EQ(made.change.problem, "not allowed");
+      EXPECT_EQ(folder.facts("BRAXEL.$$$").kind, FileKind::kMissing);
+      continue;
+    }
+    const TransferResult written = folder.write_made(made.handle, Bytes{2});
+    EXPECT_EQ(written.count == 1, refused != "write");
+    EXPECT_EQ(folder.close_made(made.handle).done(), refused != "close");
+    EXPECT_EQ(folder.rename({"BRAXEL.$$$", made.id}, "BRAXEL.NEW").done(), refused != "rename");
+    const bool replaced = folder
+                              .replace({"BRAXEL.XLT", folder.facts("BRAXEL.XLT").id},
+                                       {"BRAXEL.CNF", folder.facts("BRAXEL.CNF").id})
+                              .done();
+    EXPECT_EQ(replaced, refused != "replace");
+    EXPECT_EQ(folder.find("BRAXEL.XLT") == nullptr, replaced);
+    EXPECT_EQ(folder.find("BRAXEL.CNF")->bytes(), replaced ? Bytes{3} : Bytes{1});
+    const FileId cnf = folder.facts("BRAXEL.CNF").id;
+    EXPECT_EQ(folder.remove({"BRAXEL.CNF", cnf}).done(), refused != "remove");
+    EXPECT_EQ(folder.find("BRAXEL.CNF") != nullptr, refused == "remove");
+  }
 }
 
 }  // namespace

@@ -1,15 +1,38 @@
 #pragma once
 
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "check/folder_check.h"
 #include "platform/web/memory_folder.h"
 
 namespace cnfconv::platform {
 
-// What cnfcheck tells of a folder that holds these files, in its own words
-// (check/text_output.h), found as cnfcheck finds it: by running the
-// conversion with each key on the files, with nothing made in the folder.
-// One line each, each with its line end.
+// What cnfcheck finds of a folder that holds these files, found as
+// cnfcheck finds it: by running the conversion with each key on the files,
+// with nothing made in the folder.
+check::FolderReport check_files(MemoryFolder& folder);
+
+// What cnfcheck tells of it, in its own words (check/text_output.h): one
+// line each, each with its line end.
+std::string check_text(const check::FolderReport& report);
 std::string check_text(MemoryFolder& folder);
+
+// The same in one line for someone who has never seen cnfcheck: what the
+// file is and the key to press, or what keeps it from converting and what
+// to do: "A release 2.3 record with its table: press 1".
+std::string summary(const check::FolderReport& report);
+
+// The chosen files the run does not use, one line each with why:
+// "notes.txt: not used: ...".  `replaced`: the names of files that a later
+// one of the same name (to MS-DOS) took the place of, in the order chosen.
+std::string unused_files(const MemoryFolder& folder, const check::FolderReport& report,
+                         const std::vector<std::string>& replaced);
+
+// What to do after a run of these files that ended with `status` and the
+// report line `report_line` (without its line end; empty for none), in a
+// sentence or two; empty for a completed run.
+std::string after_run(const check::FolderReport& report, int status, std::string_view report_line);
 
 }  // namespace cnfconv::platform
