@@ -37,4 +37,29 @@ std::string failure_reason(const NameFacts& xlt, const TableFacts& table, char k
   return "";
 }
 
+std::string lower_case_hint(Folder& folder, std::string_view name, const NameFacts& facts) {
+  std::string lower(name);
+  for (char& c : lower) {
+    c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  }
+  // On a system that tells the case of names apart, a lower-case name is
+  // another file, which cnfconv would not open either.
+  const NameFacts other = folder.facts(lower);
+  return other.kind == FileKind::kMissing || other.id == facts.id
+             ? ""
+             : cat("there is a ", lower, ": rename it to upper case");
+}
+
+std::string failure_reason(Folder& folder, char key) {
+  const NameFacts xlt = folder.facts(text::kTableFileName);
+  std::string reason = failure_reason(xlt, table_facts(folder, text::kTableFileName), key);
+  if (xlt.kind == FileKind::kMissing && xlt.link.empty() && !reason.empty()) {
+    if (const std::string hint = lower_case_hint(folder, text::kTableFileName, xlt);
+        !hint.empty()) {
+      reason += cat(" (", hint, ")");
+    }
+  }
+  return reason;
+}
+
 }  // namespace cnfconv::check

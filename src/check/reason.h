@@ -13,4 +13,13 @@ namespace cnfconv::check {
 // Empty when it can tell nothing more than the run's own ending.
 std::string failure_reason(const NameFacts& xlt, const TableFacts& table, char key);
 
+// The same, looked at in the folder, with a hint where the table is there
+// under a lower-case name ("BRAXEL.XLT is missing (there is a braxel.xlt:
+// rename it to upper case)").
+std::string failure_reason(Folder& folder, char key);
+
+// "there is a braxel.cnf: rename it to upper case", where the folder holds
+// the lower-case name of `name` as a file of its own; else empty.
+std::string lower_case_hint(Folder& folder, std::string_view name, const NameFacts& facts);
+
 }  // namespace cnfconv::check

@@ -260,16 +260,23 @@ std::string text_report(const FolderReport& report, bool folder_named, bool utf8
     }
     return lines;
   };
-  std::string out = cnf_lines(path(text::kOldFileName), report.cnf, utf8);
+  // A record converted already is told so first: a key's run would only
+  // convert it again, into no record of any use.
+  std::string out = report.cnf.current ? cat(lead, verdict(report), "\n") : "";
+  out += cnf_lines(path(text::kOldFileName), report.cnf, utf8);
   out += other_case(text::kOldFileName);
   out += table_lines(path(text::kTableFileName), report.xlt, report.table, utf8);
   out += other_case(text::kTableFileName);
   out += new_file_line(path(text::kNewFileName), report.new_cnf, utf8);
   for (std::size_t i = 0; i < report.keys.size(); ++i) {
-    out += cat(lead, "key ", std::string(1, kConversionChoices[i].key), ": ",
-               ending(report.keys[i]), "\n");
+    out +=
+        cat(lead, "key ", std::string(1, kConversionChoices[i].key), ": ", ending(report.keys[i]),
+            report.cnf.current ? cat("; it would convert the release ", kNewRelease,
+                                     " record again, into no record to use")
+                               : "",
+            "\n");
   }
-  return out + cat(lead, verdict(report), "\n");
+  return report.cnf.current ? out : out + cat(lead, verdict(report), "\n");
 }
 
 }  // namespace cnfconv::check

@@ -34,6 +34,14 @@ Change Folder::remove(const Named& /*name*/) { return refused(); }
 Change Folder::sync() { return refused(); }
 std::optional<std::uint64_t> Folder::file_system() { return std::nullopt; }
 Change Folder::sync_file_system() { return refused(); }
+Change Folder::foresee_make(std::string_view /*name*/) { return refused(); }
+Change Folder::foresee_link(const Named& /*existing*/, std::string_view /*name*/) {
+  return refused();
+}
+Change Folder::foresee_rename(const Named& /*from*/, std::string_view /*to*/) { return refused(); }
+Change Folder::foresee_replace(const Named& /*from*/, const Named& /*to*/) { return refused(); }
+Change Folder::foresee_remove(const Named& /*name*/) { return refused(); }
+Change Folder::foresee_sync() { return refused(); }
 std::unique_ptr<FolderListing> Folder::list() { return nullptr; }
 std::unique_ptr<Folder> Folder::subfolder(std::string_view /*name*/) { return nullptr; }
 

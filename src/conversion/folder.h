@@ -138,6 +138,7 @@ struct OpenPrediction {
   FileId id;
   FileKind kind = FileKind::kMissing;  // for kWaits and kUnknown
   std::optional<std::uint32_t> owner;  // the user the file belongs to, where the system tells
+  std::string problem;  // for kFailed: why, as the system says it ("Permission denied")
 };
 
 // The outcome of one change to a folder.
@@ -243,6 +244,20 @@ class Folder {
   [[nodiscard]] virtual std::optional<std::uint64_t> file_system();
   // That one step, for every folder on the folder's file system.
   virtual Change sync_file_system();
+
+  // What each change would give, asked of the system without making it:
+  // as the change itself would end, in the same words (a dry run).
+  //
+  // A new file made under the name, which is taken to be free by then.
+  virtual Change foresee_make(std::string_view name);
+  virtual Change foresee_link(const Named& existing, std::string_view name);
+  // `from` (a file made here, which a dry run has not made) renamed to
+  // `to`, never over an existing file, or over `to`.
+  virtual Change foresee_rename(const Named& from, std::string_view to);
+  virtual Change foresee_replace(const Named& from, const Named& to);
+  virtual Change foresee_remove(const Named& name);
+  // The folder's own sync.
+  virtual Change foresee_sync();
 
   // The folder's names, or nothing when it cannot be listed.
   virtual std::unique_ptr<FolderListing> list();

@@ -42,6 +42,15 @@ class JsonObject {
     return raw(name, value ? "true" : "false");
   }
   JsonObject& null(std::string_view name) { return raw(name, "null"); }
+  // A list of strings.
+  template <typename Texts>
+  JsonObject& texts(std::string_view name, const Texts& values) {
+    std::string list = "[";
+    for (const auto& value : values) {
+      list.append(list.size() > 1 ? "," : "").append(json_string(value));
+    }
+    return raw(name, list + "]");
+  }
   [[nodiscard]] std::string done() const { return out_ + "}"; }
 
  private:

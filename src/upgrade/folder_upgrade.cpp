@@ -79,6 +79,12 @@ std::string kind_words(const NameFacts& facts) {
   return facts.link.empty() ? counted(facts.size, "byte", "bytes") : "a symbolic link";
 }
 
+// "BRAXEL.CNF is a folder", "BRAXEL.OLD cannot be followed: …".
+std::string what_is(std::string_view name, const NameFacts& facts) {
+  const std::string words = kind_words(facts);
+  return facts.kind == FileKind::kUnreachable ? cat(name, " ", words) : cat(name, " is ", words);
+}
+
 std::string size_reason(std::string_view name, std::uint64_t size) {
   return cat(name, " is ", counted(size, "byte", "bytes"),
              ": neither release 2.x (1368) nor 3.x (2048)");
@@ -105,6 +111,12 @@ bool starts(const Bytes& whole, const Bytes& part) {
   return part.size() <= whole.size() && std::equal(part.begin(), part.end(), whole.begin());
 }
 
+// A BRAXEL.OLD that is not the old record: what to do about it.
+std::string backup_exists() {
+  return cat(kBackupName, " exists: compare it with ", text::kOldFileName,
+             ", keep it under another name or remove it, and run again");
+}
+
 std::string in_the_way(std::string_view name, std::string_view what) {
   return cat(name, " is in the way: ", what, ", not a file cnfupgrade left; move it away");
 }
@@ -123,7 +135,8 @@ class FolderJob {
   [[nodiscard]] bool waiting() const { return stage_ != Stage::kDone; }
   [[nodiscard]] bool busy() const { return busy_; }
   [[nodiscard]] std::optional<std::uint64_t> file_system() const { return file_system_; }
-  Change sync_file_system() { return folder_.sync_file_system(); }
+  // Nothing to sync where a dry run made nothing.
+  Change sync_file_system() { return dry() ? Change{} : folder_.sync_file_system(); }
   [[nodiscard]] const FolderOutcome& outcome() const { return outcome_; }
 
  private:
@@ -148,6 +161,22 @@ class FolderJob {
     stage_ = stage;
     file_system_ = folder_.file_system();
   }
+
+  // The changes: made, or in a dry run foreseen, by the same steps.
+  [[nodiscard]] bool dry() const { return task_.dry_run; }
+  Change link(const Named& existing, std::string_view name) {
+    return dry() ? folder_.foresee_link(existing, name) : folder_.link(existing, name);
+  }
+  Change rename(const Named& from, std::string_view to) {
+    return dry() ? folder_.foresee_rename(from, to) : folder_.rename(from, to);
+  }
+  Change replace(const Named& from, const Named& to) {
+    return dry() ? folder_.foresee_replace(from, to) : folder_.replace(from, to);
+  }
+  Change remove(const Named& name) {
+    return dry() ? folder_.foresee_remove(name) : folder_.remove(name);
+  }
+  Change sync() { return dry() ? folder_.foresee_sync() : folder_.sync(); }
 
   void upgrade();
   void already(const NameFacts& cnf);
@@ -193,15 +222,11 @@ class FolderJob {
 std::string FolderJob::unusable_cnf(const NameFacts& cnf) {
   const std::string name(text::kOldFileName);
   if (cnf.kind == FileKind::kMissing && cnf.link.empty()) {
-    // On a system that tells the case of names apart, a lower-case name
-    // is another file, which cnfconv would not open either.
-    const NameFacts lower = folder_.facts("braxel.cnf");
-    return lower.kind == FileKind::kMissing || lower.id == cnf.id
-               ? cat("no ", name)
-               : cat("no ", name, " (there is a braxel.cnf: rename it to upper case)");
+    const std::string hint = check::lower_case_hint(folder_, name, cnf);
+    return hint.empty() ? cat("no ", name) : cat("no ", name, " (", hint, ")");
   }
   if (cnf.kind != FileKind::kRegular) {
-    return cat(name, " is ", kind_words(cnf));
+    return what_is(name, cnf);
   }
   return "";
 }
@@ -212,6 +237,10 @@ std::string FolderJob::unusable_cnf(const NameFacts& cnf) {
 // they then remove.
 bool FolderJob::adopt_backup(const NameFacts& old, const NameFacts& cnf) {
   if (!present(old)) {
+    return false;
+  }
+  if (old.kind == FileKind::kUnreachable) {
+    failed(what_is(kBackupName, old));
     return false;
   }
   if (plain_file(old) && old.id == cnf.id) {
@@ -225,7 +254,7 @@ bool FolderJob::adopt_backup(const NameFacts& old, const NameFacts& cnf) {
       return true;
     }
   }
-  skipped(cat(kBackupName, " exists"));
+  skipped(backup_exists());
   return false;
 }
 
@@ -234,6 +263,10 @@ bool FolderJob::judge_leftover(std::string_view name, const std::vector<const By
   const NameFacts left = folder_.facts(name);
   if (!present(left)) {
     return true;
+  }
+  if (left.kind == FileKind::kUnreachable) {
+    failed(what_is(name, left));
+    return false;
   }
   if (!plain_file(left)) {
     skipped(in_the_way(name, kind_words(left)));
@@ -248,6 +281,10 @@ bool FolderJob::judge_leftover(std::string_view name, const std::vector<const By
                      return start ? starts(*mine, *bytes) : *mine == *bytes;
                    });
   if (!own) {
+    // The conversion is not what keeps the folder as it is.
+    outcome_.key = 0;
+    outcome_.status.reset();
+    outcome_.report.clear();
     skipped(in_the_way(name, name == kNewRecordName ? "not the new record nor its start"
                                                     : "not a copy of BRAXEL.CNF or BRAXEL.OLD"));
     return false;
@@ -257,13 +294,12 @@ bool FolderJob::judge_leftover(std::string_view name, const std::vector<const By
 }
 
 bool FolderJob::remove_leftovers() {
-  if (task_.dry_run) {
-    return true;
-  }
   return std::all_of(leftovers_.begin(), leftovers_.end(), [this](const Named& left) {
-    const Change removed = folder_.remove(left);
+    const Change removed = remove(left);
     if (!removed.done()) {
       failed(cat(left.name, ", left by an earlier run, cannot be removed: ", removed.problem));
+    } else {
+      outcome_.removed.emplace_back(left.name);
     }
     return removed.done();
   });
@@ -320,6 +356,10 @@ void FolderJob::remove_made(std::string_view name, const std::optional<FileId>& 
 
 void FolderJob::put_back() {
   outcome_.backup = false;
+  if (dry()) {
+    stage_ = Stage::kDone;  // nothing was made
+    return;
+  }
   if (files_) {
     remove_made(kNewRecordName, files_->made());
   }
@@ -356,9 +396,7 @@ void FolderJob::upgrade() {
   if (!run(in_memory, choice_->key)) {
     // The run in memory made nothing: only the table can tell more.
     if (outcome_.action == Action::kFailed && in_memory.problem().empty()) {
-      outcome_.reason =
-          check::failure_reason(folder_.facts(text::kTableFileName),
-                                check::table_facts(folder_, text::kTableFileName), choice_->key);
+      outcome_.reason = check::failure_reason(folder_, choice_->key);
     }
     return;
   }
@@ -378,22 +416,16 @@ void FolderJob::upgrade() {
       !judge_leftover(kCopyName, copies, true)) {
     return;
   }
-  if (task_.dry_run) {
-    if (const CreatePrediction made = folder_.predict_create(kNewRecordName, {});
-        made.way == CreatePrediction::Way::kRefused) {
-      return failed(cat(kNewRecordName, " cannot be made: ", made.reason));
-    }
-    outcome_.action = Action::kUpgraded;
-    return;
-  }
   if (!remove_leftovers()) {
     return;
   }
   // A file system that syncs in one step syncs the new record with the
-  // rest; elsewhere it is synced as it is closed.
-  files_ = std::make_unique<RunFiles>(
-      folder_, text::kOldFileName, kNewRecordName,
-      folder_.file_system() ? RunFiles::Made::kFile : RunFiles::Made::kSyncedFile);
+  // rest; elsewhere it is synced as it is closed.  A dry run makes nothing
+  // and asks how the make would end.
+  files_ = std::make_unique<RunFiles>(folder_, text::kOldFileName, kNewRecordName,
+                                      dry()                   ? RunFiles::Made::kForeseen
+                                      : folder_.file_system() ? RunFiles::Made::kFile
+                                                              : RunFiles::Made::kSyncedFile);
   if (!run(*files_, choice_->key)) {
     return put_back();
   }
@@ -411,13 +443,13 @@ void FolderJob::upgrade() {
 // A second name where the file system has them; else a copy, which gets
 // its name only once it is on the medium, never from another file.
 void FolderJob::keep_old() {
-  const Change linked = folder_.link({text::kOldFileName, cnf_.id}, kBackupName);
+  const Change linked = link({text::kOldFileName, cnf_.id}, kBackupName);
   if (linked.done()) {
     backup_made_ = cnf_.id;
     return wait_for(Stage::kKept);
   }
   if (linked.failure == Change::Failure::kExists) {
-    skipped(cat(kBackupName, " exists"));
+    skipped(backup_exists());
     return put_back();
   }
   if (linked.failure == Change::Failure::kChanged) {
@@ -427,6 +459,14 @@ void FolderJob::keep_old() {
   if (linked.failure != Change::Failure::kNoHardLinks) {
     failed(cat(kBackupName, " cannot be made: ", linked.problem));
     return put_back();
+  }
+  if (dry()) {
+    if (const Change made = folder_.foresee_make(kCopyName); !made.done()) {
+      failed(cat(kCopyName, " cannot be made: ", made.problem));
+      return put_back();
+    }
+    copy_made_ = FileId{};
+    return wait_for(Stage::kCopied);
   }
   OpenPrediction opened = folder_.open_read(text::kOldFileName);
   Bytes bytes(choice_->record_size + 1);
@@ -459,8 +499,8 @@ void FolderJob::keep_old() {
 }
 
 void FolderJob::replace() {
-  if (const Change renamed =
-          folder_.replace({kNewRecordName, *files_->made()}, {text::kOldFileName, cnf_.id});
+  if (const Change renamed = replace({kNewRecordName, files_->made().value_or(FileId{})},
+                                     {text::kOldFileName, cnf_.id});
       !renamed.done()) {
     failed(renamed.failure == Change::Failure::kChanged
                ? cat(text::kOldFileName, " changed while it was upgraded")
@@ -472,7 +512,7 @@ void FolderJob::replace() {
 }
 
 std::optional<Change> FolderJob::own_sync(const std::optional<Change>& synced) {
-  return synced ? synced : std::optional<Change>(folder_.sync());
+  return synced ? synced : std::optional<Change>(sync());
 }
 
 void FolderJob::go_on(const std::optional<Change>& synced_for_all) {
@@ -484,10 +524,9 @@ void FolderJob::go_on(const std::optional<Change>& synced_for_all) {
         failed(why);
         return put_back();
       }
-      if (const Change named = folder_.rename({kCopyName, *copy_made_}, kBackupName);
-          !named.done()) {
+      if (const Change named = rename({kCopyName, *copy_made_}, kBackupName); !named.done()) {
         if (named.failure == Change::Failure::kExists) {
-          skipped(cat(kBackupName, " exists"));
+          skipped(backup_exists());
         } else {
           failed(cat(kBackupName, " cannot be made: ", named.problem));
         }
@@ -544,15 +583,11 @@ void FolderJob::already(const NameFacts& cnf) {
       (!adopt && !judge_leftover(kCopyName, copies, true))) {
     return;
   }
-  if (task_.dry_run) {
-    outcome_.backup = outcome_.backup || adopt.has_value();
-    return;
-  }
   if (!remove_leftovers()) {
     return;
   }
   if (adopt) {
-    if (const Change named = folder_.rename({kCopyName, *adopt}, kBackupName); !named.done()) {
+    if (const Change named = rename({kCopyName, *adopt}, kBackupName); !named.done()) {
       return failed(cat(kCopyName, " cannot be renamed to ", kBackupName, ": ", named.problem));
     }
     outcome_.backup = true;
@@ -567,16 +602,24 @@ void FolderJob::already(const NameFacts& cnf) {
 // one that converts to it.
 void FolderJob::undo() {
   const NameFacts old = folder_.facts(kBackupName);
+  const NameFacts cnf = folder_.facts(text::kOldFileName);
+  if (!present(old)) {
+    // Never upgraded, or undone already: nothing to undo.  A release 3.1a
+    // record without its backup is another thing: the old record is gone.
+    if (plain_file(cnf) && cnf.size == kNewRecordSize) {
+      return skipped(cat("no ", kBackupName, ": the old record is not kept here"));
+    }
+    outcome_.action = Action::kAlready;
+    outcome_.reason = cat("nothing to undo: no ", kBackupName);
+    return;
+  }
   if (old.kind != FileKind::kRegular) {
-    return skipped(old.kind == FileKind::kMissing && old.link.empty()
-                       ? cat("no ", kBackupName)
-                       : cat(kBackupName, " is ", kind_words(old)));
+    return skipped(what_is(kBackupName, old));
   }
   const ConversionChoice* choice = choice_by_size(old.size);
   if (choice == nullptr) {
     return skipped(size_reason(kBackupName, old.size));
   }
-  const NameFacts cnf = folder_.facts(text::kOldFileName);
   if (std::string why = unusable_cnf(cnf); !why.empty()) {
     return skipped(std::move(why));
   }
@@ -587,6 +630,12 @@ void FolderJob::undo() {
   if (old.owner != cnf.owner) {
     return skipped(cat(kBackupName, " belongs to another user than ", text::kOldFileName,
                        ": it may not be the old record"));
+  }
+  for (const Named& file : {Named{kBackupName, old.id}, Named{text::kOldFileName, cnf.id}}) {
+    if (const OpenPrediction opened = folder_.open_read(file.name);
+        opened.way == OpenPrediction::Way::kFailed) {
+      return skipped(cat(file.name, " cannot be read: ", opened.problem));
+    }
   }
   RunFiles files(folder_, kBackupName, kNewRecordName, RunFiles::Made::kInMemory);
   if (!run(files, choice->key)) {
@@ -601,10 +650,7 @@ void FolderJob::undo() {
     return skipped(cat(text::kOldFileName, " is not the record ", kBackupName, " converts to"));
   }
   outcome_.action = Action::kUndone;
-  if (task_.dry_run) {
-    return;
-  }
-  if (const Change renamed = folder_.replace({kBackupName, old.id}, {text::kOldFileName, cnf.id});
+  if (const Change renamed = replace({kBackupName, old.id}, {text::kOldFileName, cnf.id});
       !renamed.done()) {
     return failed(renamed.failure == Change::Failure::kChanged
                       ? cat(text::kOldFileName, " changed while it was undone")
@@ -615,7 +661,8 @@ void FolderJob::undo() {
 
 void FolderJob::start(bool wait_for_lock) {
   if (!folder_.problem().empty()) {
-    outcome_ = {Action::kUnreachable, 0, std::nullopt, "", folder_.problem(), false, ""};
+    outcome_.action = Action::kUnreachable;
+    outcome_.reason = folder_.problem();
     return;
   }
   if (!task_.dry_run) {

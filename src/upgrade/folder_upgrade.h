@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "conversion/folder.h"
 
@@ -49,6 +50,9 @@ struct FolderOutcome {
   std::string report;         // its run-time error report, without CR LF
   std::string reason;         // why it was skipped or failed
   bool backup = false;        // BRAXEL.OLD holds the old record
+  // The files an earlier run left that this one removed (in a dry run:
+  // would remove), as their own.
+  std::vector<std::string> removed;
   // The action holds, but what it changed may not be on the medium yet:
   // why, or empty.
   std::string warning;

@@ -2,6 +2,7 @@
 
 #include "check/folder_check.h"
 #include "conversion/conversion_choice.h"
+#include "conversion/dialogue.h"
 #include "output/cat.h"
 #include "output/json_text.h"
 #include "output/quote.h"
@@ -26,18 +27,19 @@ std::string what_became(const FolderOutcome& outcome, const Task& task) {
   switch (outcome.action) {
     case Action::kUpgraded:
       return dry ? cat("would be upgraded from ", release_text(outcome.key),
-                       "; the old record would be kept as BRAXEL.OLD")
+                       "; the old record would be kept as ", kBackupName)
                  : cat("upgraded from ", release_text(outcome.key), "; the old record is ",
                        kBackupName);
     case Action::kAlready:
-      return cat("already release ", kNewRelease);
+      // Undone already, or never upgraded: the reason tells which.
+      return task.undo ? reason : cat("already release ", kNewRelease);
     case Action::kSkipped:
       return cat(dry ? "would be skipped: " : "skipped: ", reason);
     case Action::kFailed:
       return cat(dry ? "would fail: " : "failed: ", reason);
     case Action::kUndone:
-      return dry ? cat("would be undone: ", kBackupName, " would be BRAXEL.CNF again")
-                 : cat("undone: ", kBackupName, " is BRAXEL.CNF again");
+      return dry ? cat("would be undone: ", kBackupName, " would be ", text::kOldFileName, " again")
+                 : cat("undone: ", kBackupName, " is ", text::kOldFileName, " again");
     case Action::kUnreachable:
       break;
   }
@@ -62,11 +64,21 @@ std::string_view action_name(Action action) {
   return "unreachable";
 }
 
+// "; BRAXEL.$$$, left by an earlier run, removed".
+std::string removals(const FolderOutcome& outcome, const Task& task) {
+  std::string out;
+  for (const std::string& name : outcome.removed) {
+    out +=
+        cat("; ", name, ", left by an earlier run, ", task.dry_run ? "would be " : "", "removed");
+  }
+  return out;
+}
+
 }  // namespace
 
 std::string text_line(const std::string& folder, const FolderOutcome& outcome, const Task& task,
                       bool utf8) {
-  return cat(quote_name(folder, utf8), ": ", what_became(outcome, task),
+  return cat(quote_name(folder, utf8), ": ", what_became(outcome, task), removals(outcome, task),
              outcome.warning.empty() ? "" : "; warning: ", outcome.warning);
 }
 
@@ -77,7 +89,7 @@ std::string json_line(const std::string& folder, const FolderOutcome& outcome, c
   if (outcome.key != 0) {
     const ConversionChoice& choice = *choice_for(outcome.key);
     object.text("key", key_text(outcome.key)).text("release", cat(choice.first, "-", choice.last));
-  } else if (outcome.action == Action::kAlready || outcome.action == Action::kUndone) {
+  } else if (outcome.action == Action::kAlready && !task.undo) {
     object.null("key").text("release", kNewRelease);
   } else {
     object.null("key").null("release");
@@ -90,6 +102,7 @@ std::string json_line(const std::string& folder, const FolderOutcome& outcome, c
     object.null("backup");
   }
   object.text_or_null("warning", outcome.warning);
+  object.texts("removed", outcome.removed);
   return object.done();
 }
 
@@ -119,7 +132,8 @@ std::string tally_text(const Tally& tally, const Task& task) {
   const bool dry = task.dry_run;
   std::string out;
   if (task.undo) {
-    out = cat(std::to_string(tally.undone), dry ? " would be undone, " : " undone, ");
+    out = cat(std::to_string(tally.undone), dry ? " would be undone, " : " undone, ",
+              std::to_string(tally.already), " with nothing to undo, ");
   } else {
     out = cat(std::to_string(tally.upgraded), dry ? " would be upgraded, " : " upgraded, ",
               std::to_string(tally.already), " already, ");

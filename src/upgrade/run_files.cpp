@@ -55,7 +55,13 @@ OpenResult RunFiles::open_read(std::string_view name) {
 // of the files the run reads: `distinct` holds of it by itself.
 OpenResult RunFiles::create(std::string_view /*name*/, const DistinctFrom& distinct) {
   written_ = 0;
-  if (how_ == Made::kInMemory) {
+  if (how_ == Made::kForeseen) {
+    if (const Change made = folder().foresee_make(made_name_); !made.done()) {
+      problem_ = cat(made_name_, " cannot be made: ", made.problem);
+      return {-1, made.failure_code};
+    }
+  }
+  if (how_ == Made::kInMemory || how_ == Made::kForeseen) {
     bytes_.clear();
     return {kNewFile, code::kNone};
   }
@@ -76,7 +82,7 @@ TransferResult RunFiles::write(FileHandle file, std::span<const std::uint8_t> by
     return PredictingFiles::write(file, bytes);
   }
   TransferResult result;
-  if (how_ == Made::kInMemory) {
+  if (how_ == Made::kInMemory || how_ == Made::kForeseen) {
     // As the system would take it: up to the file size limit.
     const std::uint64_t limit = folder().size_limit();
     const std::uint64_t room = limit - std::min<std::uint64_t>(limit, written_);

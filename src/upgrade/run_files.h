@@ -36,9 +36,10 @@ Finished finish_made(Folder& folder, FileHandle file, std::string_view name);
 class RunFiles final : public check::PredictingFiles {
  public:
   enum class Made : std::uint8_t {
-    kInMemory,   // the new record is kept in memory
-    kFile,       // made as a file
-    kSyncedFile  // made as a file, put on the medium as the run closes it
+    kInMemory,    // the new record is kept in memory
+    kForeseen,    // kept in memory, the make of the file foreseen (a dry run)
+    kFile,        // made as a file
+    kSyncedFile,  // made as a file, put on the medium as the run closes it
   };
   // `old_name`: the file read where the run reads BRAXEL.CNF.  `made`: the
   // name of the file to make, by which the new record is told of.

@@ -256,7 +256,8 @@ def upgrade_undo(example, root):
     before = as_made(root)
     run("cnfupgrade -r .", root)
     ran = run(example, root)
-    check(ran.status == 1, f"status {ran.status}: the broken folder has nothing to undo")
+    # The folders that were never upgraded have nothing to undo: no failure.
+    check(ran.status == 0, f"status {ran.status}: a folder with nothing to undo failed the run")
     check(as_made(root) == before, "--undo did not give every old record back")
 
 

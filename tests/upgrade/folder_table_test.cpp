@@ -55,61 +55,151 @@ std::string broken_table() {
   return out;
 }
 
+// Every field of a folder's JSON line but its name and dry_run, as the
+// man page gives them.
+std::string line_of(std::string_view action, std::string_view key, std::string_view release,
+                    std::string_view status, std::string_view report, std::string_view reason,
+                    std::string_view backup, std::string_view removed = "[]") {
+  const auto text_or_null = [](std::string_view t) {
+    return t == "null" ? nlohmann::json(nullptr) : nlohmann::json(std::string(t));
+  };
+  return nlohmann::json{
+      {"action", text_or_null(action)},           {"key", text_or_null(key)},
+      {"release", text_or_null(release)},         {"status", nlohmann::json::parse(status)},
+      {"report", text_or_null(report)},           {"reason", text_or_null(reason)},
+      {"backup", text_or_null(backup)},           {"warning", nullptr},
+      {"removed", nlohmann::json::parse(removed)}}
+      .dump();
+}
+
+const std::string kUpgraded1 =
+    line_of("upgraded", "1", "2.0-2.3", "0", "null", "null", "BRAXEL.OLD");
+const std::string kUpgraded2 =
+    line_of("upgraded", "2", "3.0-3.1", "0", "null", "null", "BRAXEL.OLD");
+const std::string kAlready = line_of("already", "null", "3.1a", "null", "null", "null", "null");
+const std::string kAlreadyKept =
+    line_of("already", "null", "3.1a", "null", "null", "null", "BRAXEL.OLD");
+const std::string kUndone1 = line_of("undone", "1", "2.0-2.3", "0", "null", "null", "null");
+const std::string kUndone2 = line_of("undone", "2", "3.0-3.1", "0", "null", "null", "null");
+const std::string kNothingToUndo =
+    line_of("already", "null", "null", "null", "null", "nothing to undo: no BRAXEL.OLD", "null");
+
 struct State {
   std::string folder;  // its name, which may hold any byte
   std::map<std::string, std::string> files;
-  std::string action;  // in the JSON
-  std::string reason;  // a part of it, or empty
+  std::string run;     // the line of the first run (and of the dry run)
+  std::string second;  // the line of the second run; empty: as the first
+  std::string undo;    // the line of --undo after the first run
   // The files after the run; the same as before when empty.
   std::map<std::string, std::string> after;
 };
 
 std::vector<State> states() {
   const std::string table = kTable23;
+  const std::string skipped_old =
+      line_of("skipped", "null", "null", "null", "null",
+              "BRAXEL.OLD exists: compare it with BRAXEL.CNF, keep it under another name or "
+              "remove it, and run again",
+              "null");
   return {
       {"release-2.3",
        {{"BRAXEL.CNF", kOld23}, {"BRAXEL.XLT", table}},
-       "upgraded",
-       "",
+       kUpgraded1,
+       kAlreadyKept,
+       kUndone1,
        {{"BRAXEL.CNF", kNew23}, {"BRAXEL.OLD", kOld23}, {"BRAXEL.XLT", table}}},
       {"release-3.1",
        {{"BRAXEL.CNF", kOld31}},
-       "upgraded",
-       "",
+       kUpgraded2,
+       kAlreadyKept,
+       kUndone2,
        {{"BRAXEL.CNF", kNew31}, {"BRAXEL.OLD", kOld31}}},
-      {"already 3.1a", {{"BRAXEL.CNF", kNew31}}, "already", "", {}},
+      {"already 3.1a",
+       {{"BRAXEL.CNF", kNew31}},
+       kAlready,
+       "",
+       line_of("skipped", "null", "null", "null", "null",
+               "no BRAXEL.OLD: the old record is not kept here", "null"),
+       {}},
       {"broken-table",
        {{"BRAXEL.CNF", kOld23}, {"BRAXEL.XLT", broken_table()}},
-       "failed",
-       "BRAXEL.XLT:133:1: '13O' is not a number",
+       line_of("failed", "1", "2.0-2.3", "106", "Runtime error 106 at 0003:0001.",
+               "BRAXEL.XLT:133:1: '13O' is not a number", "null"),
+       "",
+       kNothingToUndo,
        {}},
-      {"missing-table", {{"BRAXEL.CNF", kOld23}}, "failed", "BRAXEL.XLT is missing", {}},
-      {"odd-size", {{"BRAXEL.CNF", kOld23.substr(0, 1000)}}, "skipped", "1000 bytes", {}},
+      {"missing-table",
+       {{"BRAXEL.CNF", kOld23}},
+       line_of("failed", "1", "2.0-2.3", "1", "null", "BRAXEL.XLT is missing", "null"),
+       "",
+       kNothingToUndo,
+       {}},
+      {"lower-case-table",
+       {{"BRAXEL.CNF", kOld23}, {"braxel.xlt", table}},
+       line_of("failed", "1", "2.0-2.3", "1", "null",
+               "BRAXEL.XLT is missing (there is a braxel.xlt: rename it to upper case)", "null"),
+       "",
+       kNothingToUndo,
+       {}},
+      {"odd-size",
+       {{"BRAXEL.CNF", kOld23.substr(0, 1000)}},
+       line_of("skipped", "null", "null", "null", "null",
+               "BRAXEL.CNF is 1000 bytes: neither release 2.x (1368) nor 3.x (2048)", "null"),
+       "",
+       kNothingToUndo,
+       {}},
       {"old-present",
        {{"BRAXEL.CNF", kOld31}, {"BRAXEL.OLD", "an old record of mine"}},
-       "skipped",
-       "BRAXEL.OLD exists",
+       skipped_old,
+       "",
+       line_of("skipped", "null", "null", "null", "null",
+               "BRAXEL.OLD is 21 bytes: neither release 2.x (1368) nor 3.x (2048)", "null"),
+       {}},
+      {"new-record-left",
+       {{"BRAXEL.CNF", kOld31}, {"BRAXEL.$$$", kNew31.substr(0, 512)}},
+       line_of("upgraded", "2", "3.0-3.1", "0", "null", "null", "BRAXEL.OLD", R"(["BRAXEL.$$$"])"),
+       kAlreadyKept,
+       kUndone2,
+       {{"BRAXEL.CNF", kNew31}, {"BRAXEL.OLD", kOld31}}},
+      {"a-file-of-its-own-as-the-new-record",
+       {{"BRAXEL.CNF", kOld31}, {"BRAXEL.$$$", "notes of mine"}},
+       line_of("skipped", "null", "null", "null", "null",
+               "BRAXEL.$$$ is in the way: not the new record nor its start, not a file "
+               "cnfupgrade left; move it away",
+               "null"),
+       "",
+       kNothingToUndo,
        {}},
       {"new-cnf-of-its-own",
        {{"BRAXEL.CNF", kOld31}, {"NEW.CNF", "data of its own"}},
-       "upgraded",
-       "",
+       kUpgraded2,
+       kAlreadyKept,
+       kUndone2,
        {{"BRAXEL.CNF", kNew31}, {"BRAXEL.OLD", kOld31}, {"NEW.CNF", "data of its own"}}},
-      {"lower-case", {{"braxel.cnf", kOld31}}, "skipped", "braxel.cnf", {}},
+      {"lower-case",
+       {{"braxel.cnf", kOld31}},
+       line_of("skipped", "null", "null", "null", "null",
+               "no BRAXEL.CNF (there is a braxel.cnf: rename it to upper case)", "null"),
+       "",
+       kNothingToUndo,
+       {}},
       {"with a blank",
        {{"BRAXEL.CNF", kOld31}},
-       "upgraded",
-       "",
+       kUpgraded2,
+       kAlreadyKept,
+       kUndone2,
        {{"BRAXEL.CNF", kNew31}, {"BRAXEL.OLD", kOld31}}},
       {"with a\nnewline",
        {{"BRAXEL.CNF", kOld23}, {"BRAXEL.XLT", table}},
-       "upgraded",
-       "",
+       kUpgraded1,
+       kAlreadyKept,
+       kUndone1,
        {{"BRAXEL.CNF", kNew23}, {"BRAXEL.OLD", kOld23}, {"BRAXEL.XLT", table}}},
       {"not-utf8-\xff\xfe",
        {{"BRAXEL.CNF", kOld31}},
-       "upgraded",
-       "",
+       kUpgraded2,
+       kAlreadyKept,
+       kUndone2,
        {{"BRAXEL.CNF", kNew31}, {"BRAXEL.OLD", kOld31}}},
   };
 }
@@ -184,11 +274,22 @@ class FolderTable : public ::testing::Test {
       SCOPED_TRACE(state.folder);
       const fs::path folder = scratch_.path() / state.folder;
       EXPECT_EQ(files_of(folder), state.after.empty() ? state.files : state.after);
-      ASSERT_TRUE(lines.contains(state.folder));
-      const json& line = lines.at(state.folder);
-      EXPECT_EQ(text(line["action"]), state.action);
-      EXPECT_NE(text(line["reason"]).find(state.reason), std::string::npos) << text(line["reason"]);
+      expect_line(lines, state.folder, state.run, false);
     }
+  }
+
+  // The folder's line, field by field: its name, dry_run, and the rest as
+  // `expected` has them.
+  static void expect_line(const std::map<std::string, json>& lines, const std::string& folder,
+                          const std::string& expected, bool dry) {
+    ASSERT_TRUE(lines.contains(folder));
+    json line = lines.at(folder);
+    EXPECT_EQ(line["dry_run"], dry);
+    EXPECT_TRUE(line["folder"].is_string());
+    line.erase("folder");
+    line.erase("folder_base64");
+    line.erase("dry_run");
+    EXPECT_EQ(line, json::parse(expected));
   }
 
   Scratch scratch_;
@@ -205,10 +306,10 @@ TEST_F(FolderTable, EveryStateThenASecondRunThatChangesNothing) {
   const Ran second = upgrade({"--json"});
   EXPECT_EQ(second.status, 1) << second.err;
   EXPECT_EQ(snapshot(scratch_.path()), before);
-  for (const auto& [folder, line] : by_folder(second.out, scratch_.path())) {
-    const std::string first_action = text(by_folder(first.out, scratch_.path())[folder]["action"]);
-    EXPECT_EQ(text(line["action"]), first_action == "upgraded" ? "already" : first_action)
-        << folder;
+  const std::map<std::string, json> lines = by_folder(second.out, scratch_.path());
+  for (const State& state : states()) {
+    SCOPED_TRACE(state.folder);
+    expect_line(lines, state.folder, state.second.empty() ? state.run : state.second, false);
   }
 }
 
@@ -219,9 +320,14 @@ TEST_F(FolderTable, UndoGivesBackTheOriginalBytes) {
   const std::map<std::string, json> lines = by_folder(undone.out, scratch_.path());
   for (const State& state : states()) {
     SCOPED_TRACE(state.folder);
-    EXPECT_EQ(files_of(scratch_.path() / state.folder), state.files);
-    EXPECT_EQ(text(lines.at(state.folder)["action"]),
-              state.action == "upgraded" ? "undone" : "skipped");
+    // What the run removed as its own stays removed; a file of the
+    // user's own stays.
+    std::map<std::string, std::string> files = state.files;
+    if (state.folder == "new-record-left") {
+      files.erase("BRAXEL.$$$");
+    }
+    EXPECT_EQ(files_of(scratch_.path() / state.folder), files);
+    expect_line(lines, state.folder, state.undo, false);
   }
 }
 
@@ -233,8 +339,7 @@ TEST_F(FolderTable, DryRunChangesNothingAndTellsWhatARunDoes) {
   const std::map<std::string, json> lines = by_folder(dry.out, scratch_.path());
   for (const State& state : states()) {
     SCOPED_TRACE(state.folder);
-    EXPECT_EQ(text(lines.at(state.folder)["action"]), state.action);
-    EXPECT_EQ(lines.at(state.folder)["dry_run"], true);
+    expect_line(lines, state.folder, state.run, true);
   }
 }
 
@@ -255,9 +360,14 @@ TEST_F(FolderTable, TextLinesInTheOrderOfTheArguments) {
         << lines[i];
     EXPECT_EQ(lines[i].find('\xff'), std::string::npos);
   }
-  EXPECT_NE(lines[10].find("with a'$'\\n''newline'"), std::string::npos) << lines[10];
-  EXPECT_NE(lines[11].find("not-utf8-'$'\\377\\376'"), std::string::npos) << lines[11];
-  EXPECT_EQ(lines.back(), "12 folders: 6 upgraded, 1 already, 3 skipped, 2 failed");
+  EXPECT_NE(lines[13].find("with a'$'\\n''newline'"), std::string::npos) << lines[13];
+  EXPECT_NE(lines[14].find("not-utf8-'$'\\377\\376'"), std::string::npos) << lines[14];
+  EXPECT_NE(
+      lines[8].find(": upgraded from release 3.0 - 3.1 (key 2); the old record is BRAXEL.OLD; "
+                    "BRAXEL.$$$, left by an earlier run, removed"),
+      std::string::npos)
+      << lines[8];
+  EXPECT_EQ(lines.back(), "15 folders: 7 upgraded, 1 already, 4 skipped, 3 failed");
 }
 
 // A folder the user running cnfupgrade cannot write: root takes the rights

@@ -353,4 +353,28 @@ Change MemoryFolder::sync_file_system() {
   return {};
 }
 
+Change MemoryFolder::foresee_make(std::string_view /*name*/) { return {}; }
+
+Change MemoryFolder::foresee_link(const Named& existing, std::string_view name) {
+  if (!settings_.hard_links) {
+    return failure(Change::Failure::kNoHardLinks, "Operation not permitted");
+  }
+  if (!still(existing)) {
+    return changed_since();
+  }
+  return names_.contains(name) ? failure(Change::Failure::kExists, "File exists") : Change{};
+}
+
+Change MemoryFolder::foresee_rename(const Named& /*from*/, std::string_view to) {
+  return names_.contains(to) ? failure(Change::Failure::kExists, "File exists") : Change{};
+}
+
+Change MemoryFolder::foresee_replace(const Named& /*from*/, const Named& to) {
+  return still(to) ? Change{} : changed_since();
+}
+
+Change MemoryFolder::foresee_remove(const Named& name) {
+  return still(name) ? Change{} : changed_since();
+}
+
 }  // namespace cnfconv::upgrade::testing

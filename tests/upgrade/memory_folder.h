@@ -106,6 +106,13 @@ class MemoryFolder final : public Folder {
   Change sync() override;
   [[nodiscard]] std::optional<std::uint64_t> file_system() override;
   Change sync_file_system() override;
+  // Foreseen from the names alone: nothing here refuses a change.
+  Change foresee_make(std::string_view name) override;
+  Change foresee_link(const Named& existing, std::string_view name) override;
+  Change foresee_rename(const Named& from, std::string_view to) override;
+  Change foresee_replace(const Named& from, const Named& to) override;
+  Change foresee_remove(const Named& name) override;
+  Change foresee_sync() override { return {}; }
 
  private:
   struct File {

@@ -249,7 +249,10 @@ TEST_P(ReplaceFaults, UndoGivesBackTheOldRecord) {
   EXPECT_EQ(undone.action, Action::kUndone) << undone.reason;
   EXPECT_EQ(folder.contents(), before(s));
   EXPECT_TRUE(folder.settled());
-  EXPECT_EQ(upgrade_folder(folder, {true, false}).action, Action::kSkipped);
+  // Nothing is left to undo: that is no failure.
+  const FolderOutcome again = upgrade_folder(folder, {true, false});
+  EXPECT_EQ(again.action, Action::kAlready);
+  EXPECT_EQ(again.reason, "nothing to undo: no BRAXEL.OLD");
 }
 
 INSTANTIATE_TEST_SUITE_P(

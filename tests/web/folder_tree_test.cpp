@@ -15,6 +15,10 @@
 namespace cnfconv::platform {
 namespace {
 
+const std::string kBackupTaken =
+    "skipped: BRAXEL.OLD exists: compare it with BRAXEL.CNF, keep it under another name or "
+    "remove it, and run again";
+
 using Bytes = std::vector<std::uint8_t>;
 using upgrade::Action;
 
@@ -79,7 +83,7 @@ TEST(FolderTree, EachFolderAsCnfupgradeUpgradesIt) {
                       broken_told,
                       "upgraded from release 3.0 - 3.1 (key 2); the old record is BRAXEL.OLD",
                       "already release 3.1a",
-                      "skipped: BRAXEL.OLD exists",
+                      kBackupTaken,
                   }));
   EXPECT_EQ(files_of(tree, "sites/a b"),
             (std::map<std::string, Bytes>{{"BRAXEL.CNF", load("2.3/expected-NEW.CNF")},
@@ -105,7 +109,8 @@ TEST(FolderTree, EachFolderAsCnfupgradeUpgradesIt) {
             "sites/deep/er: upgraded from release 3.0 - 3.1 (key 2); the old record is "
             "BRAXEL.OLD\r\n"
             "sites/done: already release 3.1a\r\n"
-            "sites/taken: skipped: BRAXEL.OLD exists\r\n"
+            "sites/taken: skipped: BRAXEL.OLD exists: compare it with BRAXEL.CNF, keep it under "
+            "another name or remove it, and run again\r\n"
             "5 folders: 2 upgraded, 1 already, 1 skipped, 1 failed\r\n");
 
   // A second time, nothing more is done.
@@ -197,7 +202,9 @@ TEST(FolderTree, InPlaceABackupThatAppearedMeanwhile) {
   tree.put("t/BRAXEL.CNF", load("3.1/BRAXEL.CNF"), 0);
   StepsMirror mirror("rename BRAXEL.$$O BRAXEL.OLD");
   const upgrade::FolderOutcome outcome = tree.upgrade("t", {}, &mirror);
-  EXPECT_EQ(FolderTree::outcome_text("t", outcome, {}), "skipped: BRAXEL.OLD exists");
+  EXPECT_EQ(FolderTree::outcome_text("t", outcome, {}),
+            "skipped: BRAXEL.OLD exists: compare it with BRAXEL.CNF, keep it under another name or "
+            "remove it, and run again");
   EXPECT_EQ(std::vector<std::string>(mirror.steps.end() - 3, mirror.steps.end()),
             (std::vector<std::string>{"rename BRAXEL.$$O BRAXEL.OLD", "remove BRAXEL.$$$",
                                       "remove BRAXEL.$$O"}));

@@ -828,7 +828,7 @@ class Page(unittest.TestCase):
                            "3.x (2048)"),
         ("site a", "upgraded", "upgraded from release 2.0 - 2.3 (key 1); the old record is "
                                "BRAXEL.OLD"),
-        ("taken", "skipped", "skipped: BRAXEL.OLD exists"),
+        ("taken", "skipped", "skipped: BRAXEL.OLD exists: compare it with BRAXEL.CNF, keep it under another name or remove it, and run again"),
     ]
     TREE_SUMMARY = "6 folders: 2 upgraded, 1 already, 2 skipped, 1 failed"
 
@@ -1116,7 +1116,7 @@ class InPlace(unittest.TestCase):
         self.assertEqual(rows["sites/site a"],
                          "upgraded from release 2.0 - 2.3 (key 1); the old record is BRAXEL.OLD")
         self.assertEqual(rows["sites/done"], "already release 3.1a")
-        self.assertEqual(rows["sites/taken"], "skipped: BRAXEL.OLD exists")
+        self.assertEqual(rows["sites/taken"], "skipped: BRAXEL.OLD exists: compare it with BRAXEL.CNF, keep it under another name or remove it, and run again")
         self.assertTrue(rows["sites/broken"].startswith("failed: Runtime error 106"))
         now = self.folder_now()
         expected = dict(files)
@@ -1133,7 +1133,7 @@ class InPlace(unittest.TestCase):
         expected[f"{raced[0]}/BRAXEL.OLD"] = b"written meanwhile"
         expected[f"{other}/{record}"] = sample("3.1/expected-NEW.CNF")
         expected[f"{other}/BRAXEL.OLD"] = sample("3.1/BRAXEL.CNF")
-        self.assertEqual(rows[f"sites/{raced[0]}"], "skipped: BRAXEL.OLD exists")
+        self.assertEqual(rows[f"sites/{raced[0]}"], "skipped: BRAXEL.OLD exists: compare it with BRAXEL.CNF, keep it under another name or remove it, and run again")
         self.assertEqual(now, expected)
         # A second time, nothing changes; a run of one folder that waits
         # for its key meanwhile ends as by the break key.

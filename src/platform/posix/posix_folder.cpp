@@ -15,6 +15,7 @@
 
 #include "platform/posix/create_plan.h"
 #include "platform/posix/error_codes.h"
+#include "platform/posix/folder_checks.h"
 
 namespace cnfconv::platform {
 namespace {
@@ -26,108 +27,11 @@ constexpr int kReadFlags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 // Where such a name leads depends on the process that follows it.
 constexpr std::string_view kByProcess = "a link into /proc or /sys, or through one of their links";
 
-// The error the system's check of `mode` (R_OK, W_OK) on the very file
-// `fd` stands for gives, or 0: as an open checks it, but for the things
-// only an open looks at (see below).
-int access_error(int fd, int mode) {
-  return ::faccessat(AT_FDCWD, fd_path(fd).c_str(), mode, AT_EACCESS) == 0 ? 0 : errno;
-}
-
-// Whether a comma-separated list of mount options holds `option`.
-bool has_option(std::string_view options, std::string_view option) {
-  while (!options.empty()) {
-    const std::size_t comma = options.find(',');
-    if (options.substr(0, comma) == option) {
-      return true;
-    }
-    options.remove_prefix(comma == std::string_view::npos ? options.size() : comma + 1);
-  }
-  return false;
-}
-
-enum class ReadOnly : std::uint8_t { kNo, kMount, kFileSystem };
-
-// Whether the file's mount, or its whole file system, is read-only: the
-// system checks the two at different points of an open for writing.
-ReadOnly read_only(int fd) {
-  struct statvfs vfs {};
-  if (::fstatvfs(fd, &vfs) != 0 || (vfs.f_flag & ST_RDONLY) == 0) {
-    return ReadOnly::kNo;
-  }
-  struct statx sx {};
-  if (::statx(fd, "", AT_EMPTY_PATH, STATX_MNT_ID, &sx) != 0 || (sx.stx_mask & STATX_MNT_ID) == 0) {
-    return ReadOnly::kMount;
-  }
-  // "36 35 98:0 /mnt1 /mnt1 rw,noatime master:1 - ext3 /dev/root rw,errors=continue"
-  std::FILE* mounts = std::fopen("/proc/self/mountinfo", "re");
-  if (mounts == nullptr) {
-    return ReadOnly::kMount;
-  }
-  ReadOnly found = ReadOnly::kMount;
-  std::array<char, 4096> line{};
-  const std::string id = std::to_string(sx.stx_mnt_id) + " ";
-  while (std::fgets(line.data(), static_cast<int>(line.size()), mounts) != nullptr) {
-    std::string_view text(line.data());
-    if (!text.starts_with(id)) {
-      continue;
-    }
-    if (text.ends_with('\n')) {
-      text.remove_suffix(1);
-    }
-    // The last field holds the file system's own options.
-    if (text.find(" - ") != std::string_view::npos &&
-        has_option(text.substr(text.rfind(' ') + 1), "ro")) {
-      found = ReadOnly::kFileSystem;
-    }
-    break;
-  }
-  (void)std::fclose(mounts);
-  return found;
-}
-
-std::uint64_t attributes(int fd) {
-  struct statx sx {};
-  return ::statx(fd, "", AT_EMPTY_PATH, 0, &sx) == 0 ? sx.stx_attributes & sx.stx_attributes_mask
-                                                     : 0;
-}
-
-// What an open for writing of the existing file `fd` stands for gives,
-// in the order the system checks: a read-only file system, an immutable
-// file, the permissions, an append-only file, a read-only mount.
-int write_refusal(int fd) {
-  const ReadOnly ro = read_only(fd);
-  if (ro == ReadOnly::kFileSystem) {
-    return EROFS;
-  }
-  const std::uint64_t attrs = attributes(fd);
-  if ((attrs & STATX_ATTR_IMMUTABLE) != 0) {
-    return EPERM;
-  }
-  if (const int error = access_error(fd, W_OK); error == EACCES || error == EPERM) {
-    return error;
-  }
-  if ((attrs & STATX_ATTR_APPEND) != 0) {
-    return EPERM;
-  }
-  return ro == ReadOnly::kMount ? EROFS : 0;
-}
-
-// What making a new file in the folder `parent` gives: the folder must be
-// searched, its mount writable, and the folder writable.
-int create_refusal(int parent) {
-  if (::faccessat(parent, ".", X_OK, AT_EACCESS) != 0) {
-    return errno;
-  }
-  if (read_only(parent) != ReadOnly::kNo) {
-    return EROFS;
-  }
-  return ::faccessat(parent, ".", W_OK | X_OK, AT_EACCESS) == 0 ? 0 : errno;
-}
-
 OpenPrediction failed(int error) {
   OpenPrediction outcome;
   outcome.way = OpenPrediction::Way::kFailed;
   outcome.failure = failure_code_for(error, FileOperation::kOpen);
+  outcome.problem = std::strerror(error);
   return outcome;
 }
 

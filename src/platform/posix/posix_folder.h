@@ -36,6 +36,12 @@ class PosixFolder final : public Folder {
   Change sync() override;
   [[nodiscard]] std::optional<std::uint64_t> file_system() override;
   Change sync_file_system() override;
+  Change foresee_make(std::string_view name) override;
+  Change foresee_link(const Named& existing, std::string_view name) override;
+  Change foresee_rename(const Named& from, std::string_view to) override;
+  Change foresee_replace(const Named& from, const Named& to) override;
+  Change foresee_remove(const Named& name) override;
+  Change foresee_sync() override;
   std::unique_ptr<FolderListing> list() override;
   std::unique_ptr<Folder> subfolder(std::string_view name) override;
 
@@ -48,6 +54,8 @@ class PosixFolder final : public Folder {
   // The folder opened for reading, for its lock, its sync and its listing.
   int opened();
   [[nodiscard]] int still(const Named& file, bool own) const;
+  [[nodiscard]] bool one_name_only() const;
+  [[nodiscard]] int take_away_refusal(std::string_view file) const;
 
   // Either folder, as it opened.
   explicit PosixFolder(FolderAccess access);

@@ -22,6 +22,7 @@
 #include <thread>
 
 #include "platform/posix/error_codes.h"
+#include "platform/posix/folder_checks.h"
 #include "platform/posix/posix_files.h"
 #include "platform/posix/posix_folder.h"
 
@@ -356,6 +357,138 @@ Change PosixFolder::sync_file_system() {
     fd = any_fd_.get();
   }
   return fd < 0 ? failed(EBADF) : done_or(::syncfs(fd));
+}
+
+// The foresight of each change: the checks the system makes of it, with
+// the same rights, in the order the change itself would meet them, and
+// the same Change it would give.
+
+// File systems that give a file one name only: FAT and exFAT, and the
+// FUSE file systems that mount them.
+bool PosixFolder::one_name_only() const {
+  static constexpr auto kOneName = std::to_array<std::uint64_t>(
+      {0x4d44 /* FAT */, 0x2011BAB0 /* exFAT */, 0x65735546 /* FUSE */});
+  struct statfs fs {};
+  return ::fstatfs(access_.fd(), &fs) == 0 &&
+         std::find(kOneName.begin(), kOneName.end(), static_cast<std::uint64_t>(fs.f_type)) !=
+             kOneName.end();
+}
+
+// Whether the name is taken; an error of looking is 0 here, met later.
+bool taken(int dir, std::string_view name) {
+  struct stat st {};
+  const std::string path(name);
+  return ::fstatat(dir, path.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+Change PosixFolder::foresee_make(std::string_view name) {
+  const OwnerRights rights(access_);
+  if (Change refused = refusal(rights, access_, FileOperation::kCreate); !refused.done()) {
+    return refused;
+  }
+  (void)name;  // a dry run has judged what stands there, and would have removed it
+  const int error = create_refusal(access_.fd());
+  return error == 0 ? Change{} : failed(error, FileOperation::kCreate);
+}
+
+Change PosixFolder::foresee_link(const Named& existing, std::string_view name) {
+  const OwnerRights rights(access_);
+  if (Change refused = refusal(rights, access_); !refused.done()) {
+    return refused;
+  }
+  if (const int error = still(existing, false); error != 0) {
+    return not_still(error);
+  }
+  const std::string from(existing.name);
+  const UniqueFd own(::openat(access_.fd(), from.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+  struct stat st {};
+  if (!own.ok() || ::fstat(own.get(), &st) != 0) {
+    return failed(errno);
+  }
+  if (taken(access_.fd(), name)) {
+    return failed(EEXIST);
+  }
+  if (const int error = create_refusal(access_.fd()); error != 0) {
+    return failed(error);
+  }
+  if (one_name_only()) {
+    return failed(EPERM);
+  }
+  const bool others = st.st_uid != static_cast<uid_t>(::setfsuid(static_cast<uid_t>(-1)));
+  if (!S_ISLNK(st.st_mode) && protects_hardlinks() && others &&
+      access_error(own.get(), R_OK | W_OK) != 0) {
+    return {Change::Failure::kFailed, std::strerror(EPERM), code::kAccessDenied};
+  }
+  if ((attributes(own.get()) & (STATX_ATTR_IMMUTABLE | STATX_ATTR_APPEND)) != 0) {
+    return protects_hardlinks() && others
+               ? Change{Change::Failure::kFailed, std::strerror(EPERM), code::kAccessDenied}
+               : failed(EPERM);
+  }
+  return {};
+}
+
+// What taking the name away gives (`file`: the name itself): 0 when
+// nothing refuses.
+int PosixFolder::take_away_refusal(std::string_view file) const {
+  const std::string name(file);
+  const UniqueFd own(::openat(access_.fd(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+  if (!own.ok()) {
+    return errno;
+  }
+  if (const int error = names_refusal(access_.fd()); error != 0) {
+    return error;
+  }
+  return unlink_refusal(access_.fd(), own.get());
+}
+
+// A `from` that is there (not one a dry run would have made) leaves its
+// name as it goes.
+Change PosixFolder::foresee_rename(const Named& from, std::string_view to) {
+  const OwnerRights rights(access_);
+  if (Change refused = refusal(rights, access_); !refused.done()) {
+    return refused;
+  }
+  if (taken(access_.fd(), to)) {
+    return failed(EEXIST);
+  }
+  int error = names_refusal(access_.fd());
+  if (error == 0 && still(from, true) == 0) {
+    error = take_away_refusal(from.name);
+  }
+  return error == 0 ? Change{} : failed(error);
+}
+
+// The name `to` itself is what the rename takes away, and `from`'s.
+Change PosixFolder::foresee_replace(const Named& from, const Named& to) {
+  const OwnerRights rights(access_);
+  if (Change refused = refusal(rights, access_); !refused.done()) {
+    return refused;
+  }
+  if (const int error = still(to, false); error != 0) {
+    return not_still(error);
+  }
+  int error = take_away_refusal(to.name);
+  if (error == 0 && still(from, true) == 0) {
+    error = take_away_refusal(from.name);
+  }
+  return error == 0 ? Change{} : failed(error);
+}
+
+Change PosixFolder::foresee_remove(const Named& name) {
+  const OwnerRights rights(access_);
+  if (!rights.held()) {
+    return {Change::Failure::kFailed, std::string(kNoRights), code::kAccessDenied};
+  }
+  if (const int error = still(name, true); error != 0) {
+    return not_still(error);
+  }
+  const int error = take_away_refusal(name.name);
+  return error == 0 ? Change{} : failed(error);
+}
+
+Change PosixFolder::foresee_sync() {
+  const int fd = opened();
+  return fd < 0 ? failed(errno) : Change{};
 }
 
 std::unique_ptr<FolderListing> PosixFolder::list() {

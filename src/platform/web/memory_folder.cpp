@@ -214,7 +214,9 @@ Change MemoryFolder::link(const Named& /*existing*/, std::string_view /*name*/) 
 // Onto an existing file, the name stays as that file has it: to MS-DOS
 // both are one name, and a folder on a disk that tells case apart keeps
 // one file of it.
-Change MemoryFolder::rename(const Named& from, std::string_view to) { return move(from, to, false); }
+Change MemoryFolder::rename(const Named& from, std::string_view to) {
+  return move(from, to, false);
+}
 
 Change MemoryFolder::replace(const Named& from, const Named& to) {
   const std::size_t target = index_of(to.name);
@@ -267,6 +269,28 @@ Change MemoryFolder::remove(const Named& name) {
   }
   files_.erase(files_.begin() + static_cast<std::ptrdiff_t>(at));
   return {};
+}
+
+Change MemoryFolder::foresee_make(std::string_view /*name*/) { return {}; }
+
+Change MemoryFolder::foresee_link(const Named& existing, std::string_view name) {
+  return link(existing, name);
+}
+
+Change MemoryFolder::foresee_rename(const Named& /*from*/, std::string_view to) {
+  return index_of(to) != files_.size() ? refusal(Change::Failure::kExists, "File exists")
+                                       : Change{};
+}
+
+Change MemoryFolder::foresee_replace(const Named& /*from*/, const Named& to) {
+  return foresee_remove(to);
+}
+
+Change MemoryFolder::foresee_remove(const Named& name) {
+  const std::size_t at = index_of(name.name);
+  return at != files_.size() && id_of(files_[at]) == name.id
+             ? Change{}
+             : refusal(Change::Failure::kChanged, "another file has the name now");
 }
 
 OpenResult MemoryFolder::RunFiles::open_read(std::string_view name) {

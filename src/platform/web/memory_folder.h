@@ -92,6 +92,13 @@ class MemoryFolder final : public Folder {
   Change replace(const Named& from, const Named& to) override;
   Change remove(const Named& name) override;
   Change sync() override { return {}; }
+  // Foreseen from the names alone.
+  Change foresee_make(std::string_view name) override;
+  Change foresee_link(const Named& existing, std::string_view name) override;
+  Change foresee_rename(const Named& from, std::string_view to) override;
+  Change foresee_replace(const Named& from, const Named& to) override;
+  Change foresee_remove(const Named& name) override;
+  Change foresee_sync() override { return {}; }
 
  private:
   class RunFiles final : public FileSystem {
