@@ -114,7 +114,7 @@ NameFacts PosixFolder::facts(std::string_view name) {
 // access(): nothing is opened, so no writer waiting for a reader is woken
 // and no driver acts.  A file of /proc or /sys, and one reached through a
 // link there, is what the asking process makes it: not read here.
-OpenPrediction PosixFolder::open_read(std::string_view name) {
+OpenPrediction PosixFolder::open_by_rule(std::string_view name) {
   const OwnerRights rights(access_);
   const Located found = locate(access_, name);
   OpenPrediction outcome;
@@ -158,6 +158,26 @@ OpenPrediction PosixFolder::open_read(std::string_view name) {
   }
   outcome.way = OpenPrediction::Way::kOpened;
   outcome.file = ReadFile(*this, opened);
+  return outcome;
+}
+
+// Opened with the owner's rights, a file of root's there cannot be opened
+// without its access time: root, its own rights back, sets that on the
+// open file.  The file also serves the one-step sync of its file system
+// where the folder itself cannot be opened.
+OpenPrediction PosixFolder::open_read(std::string_view name) {
+  OpenPrediction outcome = open_by_rule(name);
+  if (outcome.way != OpenPrediction::Way::kOpened) {
+    return outcome;
+  }
+  const int fd = outcome.file.handle();
+  if (const int flags = ::fcntl(fd, F_GETFL); flags >= 0 && (flags & O_NOATIME) == 0 &&
+                                              ::geteuid() == 0) {
+    (void)::fcntl(fd, F_SETFL, flags | O_NOATIME);
+  }
+  if (!any_fd_.ok()) {
+    any_fd_ = UniqueFd(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
+  }
   return outcome;
 }
 

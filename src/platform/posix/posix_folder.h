@@ -53,6 +53,7 @@ class PosixFolder final : public Folder {
 
   // The folder opened for reading, for its lock, its sync and its listing.
   int opened();
+  OpenPrediction open_by_rule(std::string_view name);
   [[nodiscard]] int still(const Named& file, bool own) const;
   [[nodiscard]] bool one_name_only() const;
   [[nodiscard]] int take_away_refusal(std::string_view file) const;
@@ -63,7 +64,7 @@ class PosixFolder final : public Folder {
   FolderAccess access_;
   std::string problem_;
   UniqueFd opened_;
-  UniqueFd any_fd_;  // a file made here, open, for the sync of its file system
+  UniqueFd any_fd_;  // a file of the folder, open, for the sync of its file system
 };
 
 }  // namespace cnfconv::platform

@@ -184,7 +184,7 @@ MadeFile PosixFolder::make_file(std::string_view name, const ReadFile& like) {
   if (::fstat(made.handle, &st) == 0) {
     made.id = id_of(st);
   }
-  if (opened() < 0) {
+  if (!any_fd_.ok() && opened() < 0) {
     any_fd_ = UniqueFd(::fcntl(made.handle, F_DUPFD_CLOEXEC, 0));
   }
   return made;
@@ -301,7 +301,8 @@ Change PosixFolder::replace(const Named& from, const Named& to) {
   if (Change refused = refusal(rights, access_); !refused.done()) {
     return refused;
   }
-  int error = still(from, true);
+  // Either may be a symbolic link, which goes with its name.
+  int error = still(from, false);
   if (error == 0) {
     error = still(to, false);
   }
@@ -414,15 +415,17 @@ Change PosixFolder::foresee_link(const Named& existing, std::string_view name) {
   if (one_name_only()) {
     return failed(EPERM);
   }
-  const bool others = st.st_uid != static_cast<uid_t>(::setfsuid(static_cast<uid_t>(-1)));
-  if (!S_ISLNK(st.st_mode) && protects_hardlinks() && others &&
-      access_error(own.get(), R_OK | W_OK) != 0) {
+  // As the system's protection of hard links judges the file: its owner
+  // and root may link it; anyone else a plain file they may read and write.
+  const auto user = static_cast<uid_t>(::setfsuid(static_cast<uid_t>(-1)));
+  const bool others = st.st_uid != user && user != 0;
+  const bool plain = S_ISREG(st.st_mode) && (st.st_mode & S_ISUID) == 0 &&
+                     (st.st_mode & (S_ISGID | S_IXGRP)) != (S_ISGID | S_IXGRP);
+  if (protects_hardlinks() && others && (!plain || access_error(own.get(), R_OK | W_OK) != 0)) {
     return {Change::Failure::kFailed, std::strerror(EPERM), code::kAccessDenied};
   }
   if ((attributes(own.get()) & (STATX_ATTR_IMMUTABLE | STATX_ATTR_APPEND)) != 0) {
-    return protects_hardlinks() && others
-               ? Change{Change::Failure::kFailed, std::strerror(EPERM), code::kAccessDenied}
-               : failed(EPERM);
+    return failed(EPERM);
   }
   return {};
 }
@@ -468,7 +471,7 @@ Change PosixFolder::foresee_replace(const Named& from, const Named& to) {
     return not_still(error);
   }
   int error = take_away_refusal(to.name);
-  if (error == 0 && still(from, true) == 0) {
+  if (error == 0 && still(from, false) == 0) {
     error = take_away_refusal(from.name);
   }
   return error == 0 ? Change{} : failed(error);

@@ -200,7 +200,7 @@ Change WinFolder::rename(const Named& from, std::string_view to) {
 }
 
 Change WinFolder::replace(const Named& from, const Named& to) {
-  if (!still(from, true) || !still(to, false)) {
+  if (!still(from, false) || !still(to, false)) {
     return changed();
   }
   const std::string old_path = prefix_ + std::string(from.name);
