@@ -271,9 +271,10 @@ std::string text_report(const FolderReport& report, bool folder_named, bool utf8
   for (std::size_t i = 0; i < report.keys.size(); ++i) {
     out +=
         cat(lead, "key ", std::string(1, kConversionChoices[i].key), ": ", ending(report.keys[i]),
-            report.cnf.current ? cat("; it would convert the release ", kNewRelease,
-                                     " record again, into no record to use")
-                               : "",
+            report.cnf.current && report.keys[i].end == KeyOutcome::End::kCompleted
+                ? cat("; it would convert the release ", kNewRelease,
+                      " record again, into no record to use")
+                : "",
             "\n");
   }
   return report.cnf.current ? out : out + cat(lead, verdict(report), "\n");

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -157,6 +158,29 @@ TEST_F(TwoFolders, PlainLinesBeginWithTheFileOrFolderTheyAreAbout) {
     EXPECT_NE(ran->out.find(lead + "key 2: Runtime error 100 at 0001:000E. (status 100)\n"),
               std::string::npos);
   }
+}
+
+// A record converted already: that comes first, and a key that would run
+// to its end says it would only convert the record again.
+TEST(CommandLine, ARecordConvertedAlreadyIsToldSoFirst) {
+  Scratch scratch;
+  const Layout folder(scratch.path() / "site");
+  fs::create_directory(folder.folder());
+  folder.write("BRAXEL.CNF",
+               file_bytes(fs::path(CNFCONV_SAMPLES_DIR) / "3.1" / "expected-NEW.CNF"));
+  const Ran ran = check({}, folder.folder());
+  EXPECT_EQ(ran.status, 0) << ran.err;
+  std::vector<std::string> lines;
+  std::istringstream in(ran.out);
+  for (std::string line; std::getline(in, line);) {
+    lines.push_back(line);
+  }
+  ASSERT_GE(lines.size(), 3U) << ran.out;
+  EXPECT_EQ(lines.front(), "already release 3.1a: nothing to convert");
+  EXPECT_EQ(lines[lines.size() - 2], "key 1: File BRAXEL.XLT was not found.  Aborted. (status 1)");
+  EXPECT_EQ(lines.back(),
+            "key 2: completed (status 0); it would convert the release 3.1a record again, "
+            "into no record to use");
 }
 
 // The version text as the screen shows each byte: its code page 437

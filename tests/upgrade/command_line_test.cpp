@@ -54,6 +54,9 @@ TEST(UpgradeCommandLine, AWrongCommandLineIsAUsageError) {
       {{"-j"}, "option requires an argument -- 'j'"},
       {{"-j", "0"}, "invalid number of jobs: '0'"},
       {{"--jobs=many"}, "invalid number of jobs: 'many'"},
+      {{"-j", "4x"}, "invalid number of jobs: '4x'"},
+      {{"--lock-wait=soon"}, "invalid number of seconds: 'soon'"},
+      {{"--lock-wait=1s"}, "invalid number of seconds: '1s'"},
       // What is echoed reaches no terminal as a control.
       {{"--\x1b]0;title\x07"}, "unrecognized option '--'$'\\033'']0;title'$'\\a'"},
       {{"-\x1b"}, "invalid option -- $'\\033'"},
@@ -93,6 +96,47 @@ TEST_F(Folders, ExitStatuses) {
   EXPECT_EQ(missing.status, 2) << missing.out;
   EXPECT_NE(missing.out.find("cannot be looked at: No such file or directory"), std::string::npos)
       << missing.out;
+}
+
+// A folder that cannot be looked at is trouble (2) wherever it stands,
+// named or below -r, and counts among the failed.
+TEST_F(Folders, AFolderThatCannotBeLookedAtIsTroubleAndCountsAsFailed) {
+  const std::string missing = (scratch_.path() / "missing").string();
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"-r", "--", missing},
+        std::vector<std::string>{"--", missing, good_.folder().string()}}) {
+    const Ran ran = upgrade(args);
+    EXPECT_EQ(ran.status, 2) << ran.out;
+    EXPECT_TRUE(ran.out.starts_with(missing + ": cannot be looked at: No such file or directory\n"))
+        << ran.out;
+    EXPECT_TRUE(ran.out.ends_with(args.front() == "-r"
+                                      ? "1 folder: 0 upgraded, 0 already, 0 skipped, 1 failed\n"
+                                      : "2 folders: 1 upgraded, 0 already, 0 skipped, 1 failed\n"))
+        << ran.out;
+  }
+}
+
+// -r tells a folder whose record has a lower-case name, with the hint, and
+// goes through a level's folders in the order of their names' bytes.
+TEST_F(Folders, RecursiveTellsALowerCaseRecordAndKeepsTheOrderOfNames) {
+  const Layout lower(scratch_.path() / "tree" / "b");
+  fs::create_directories(lower.folder());
+  lower.write("braxel.cnf", "whatever");
+  for (const char* name : {"C", "a", "B"}) {
+    const Layout site(scratch_.path() / "tree" / name);
+    fs::create_directories(site.folder());
+    site.sample("3.1");
+  }
+  const std::string tree = (scratch_.path() / "tree").string();
+  const Ran ran = upgrade({"-r", "--", tree});
+  EXPECT_EQ(ran.status, 1);
+  const std::string upgraded =
+      ": upgraded from release 3.0 - 3.1 (key 2); the old record is "
+      "BRAXEL.OLD\n";
+  EXPECT_EQ(ran.out, tree + "/B" + upgraded + tree + "/C" + upgraded + tree + "/a" + upgraded +
+                         tree +
+                         "/b: skipped: no BRAXEL.CNF (there is a braxel.cnf: rename it to upper "
+                         "case)\n4 folders: 3 upgraded, 0 already, 1 skipped, 0 failed\n");
 }
 
 TEST_F(Folders, QuietTellsOnlyOfFoldersSkippedOrFailed) {

@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "folder_snapshot.h"
 #include "run_program.h"
 #include "scratch.h"
 
@@ -31,6 +32,7 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string kUpgrade = CNFUPGRADE_PROGRAM;
+const std::string kCheck = CNFCHECK_PROGRAM;
 const fs::path kSamples = CNFCONV_SAMPLES_DIR;
 const std::string kOld31 = file_bytes(kSamples / "3.1/BRAXEL.CNF");
 const std::string kNew31 = file_bytes(kSamples / "3.1/expected-NEW.CNF");
@@ -184,6 +186,54 @@ TEST_F(SharedFolders, AFolderLockedByAnotherUserIsToldAndTheRunGoesOn) {
   EXPECT_EQ(lines[locked.string()]["reason"], "locked by another process");
   EXPECT_EQ(lines[free.string()]["action"], "upgraded");
   EXPECT_EQ(file_bytes(locked / "BRAXEL.CNF"), kOld31);
+}
+
+// A folder the user may write but not read (mode 733): where its file
+// system is synced in one step, the upgrade is synced through the files it
+// made, and the run, its dry run and the undo say what they did.
+TEST_F(SharedFolders, AFolderThatCanBeWrittenButNotReadIsUpgradedAndUndone) {
+  const fs::path site = scratch_.path() / "drop-box";
+  make_folder(site, 0, 0, 0733);
+  make_file(site / "BRAXEL.CNF", kOld31, kNobody, 0644);
+  RunSettings as_user;
+  as_user.user = kNobody;
+  const std::string name = site.string();
+  for (const char* dry : {"--dry-run", "--json"}) {
+    const Ran ran = run_program({kUpgrade, "--json", dry, "--", name}, as_user);
+    EXPECT_EQ(ran.status, 0) << ran.out << ran.err;
+    EXPECT_EQ(by_folder(ran.out)[name]["action"], "upgraded") << ran.out;
+    EXPECT_EQ(by_folder(ran.out)[name]["warning"], nullptr) << ran.out;
+  }
+  EXPECT_EQ(file_bytes(site / "BRAXEL.CNF"), kNew31);
+  EXPECT_EQ(file_bytes(site / "BRAXEL.OLD"), kOld31);
+  const Ran undo = run_program({kUpgrade, "--json", "--undo", "--", name}, as_user);
+  EXPECT_EQ(undo.status, 0) << undo.out << undo.err;
+  EXPECT_EQ(by_folder(undo.out)[name]["action"], "undone") << undo.out;
+  EXPECT_EQ(file_bytes(site / "BRAXEL.CNF"), kOld31);
+}
+
+// Root looks at another user's folder with that user's rights, and reads
+// root's own files there without their access times changing.
+TEST_F(SharedFolders, LookingAsTheOwnerLeavesTheAccessTimesOfRootsFiles) {
+  const fs::path site = scratch_.path() / "site";
+  make_folder(site, kVictim, kVictim, 0755);
+  make_file(site / "BRAXEL.CNF", file_bytes(kSamples / "2.3/BRAXEL.CNF"), 0, 0644);
+  make_file(site / "BRAXEL.XLT", file_bytes(kSamples / "2.3/BRAXEL.XLT"), 0, 0644);
+  // An access time older than the change, which any read would move on.
+  const struct timespec old[2] = {{1000000000, 0}, {0, UTIME_OMIT}};
+  for (const char* name : {"BRAXEL.CNF", "BRAXEL.XLT"}) {
+    ASSERT_EQ(::utimensat(AT_FDCWD, (site / name).c_str(), old, 0), 0);
+  }
+  const std::string before = snapshot(site);
+  // The owner may not give root's record a second name: the run would
+  // fail, and the dry run says so, having read it all the same.
+  const Ran dry = run_program({kUpgrade, "--dry-run", "--", site.string()}, {});
+  EXPECT_NE(dry.out.find("would fail: BRAXEL.OLD cannot be made: Operation not permitted"),
+            std::string::npos)
+      << dry.out << dry.err;
+  const Ran check = run_program({kCheck, "--", site.string()}, {});
+  EXPECT_EQ(check.status, 0) << check.out << check.err;
+  EXPECT_EQ(snapshot(site), before);
 }
 
 // A file size limit below the new record's size fails each folder with

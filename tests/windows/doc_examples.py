@@ -406,11 +406,11 @@ def upgrade_tree_undo(example, case):
     original = case.files()
     ran, _ = case.cmd(lines)
     only_the_broken_one(ran[0])
-    check(ran[1].status == 1, f"--undo -r: status {ran[1].status}; the broken folder has no"
-          " BRAXEL.OLD")
+    check(ran[1].status == 0, f"--undo -r: status {ran[1].status}; the broken folder, which has"
+          " no BRAXEL.OLD, has nothing to undo, which is no failure")
     undone = ran[1].lines()
     for name in FOLDERS:
-        word = "skipped" if name == BROKEN else "undone"
+        word = "nothing to undo" if name == BROKEN else "undone"
         check(any(line.startswith(f"{shown_name}: {word}") for line in undone
                   for shown_name in below(case, name)), f"--undo -r: {name}: {undone!r}")
     check(case.files() == original, "--undo -r did not give every old record back")

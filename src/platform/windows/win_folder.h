@@ -34,6 +34,12 @@ class WinFolder final : public Folder {
   Change replace(const Named& from, const Named& to) override;
   Change remove(const Named& name) override;
   Change sync() override;
+  Change foresee_make(std::string_view name) override;
+  Change foresee_link(const Named& existing, std::string_view name) override;
+  Change foresee_rename(const Named& from, std::string_view to) override;
+  Change foresee_replace(const Named& from, const Named& to) override;
+  Change foresee_remove(const Named& name) override;
+  Change foresee_sync() override;
   std::unique_ptr<FolderListing> list() override;
   std::unique_ptr<Folder> subfolder(std::string_view name) override;
 
@@ -58,6 +64,7 @@ class WinFolder final : public Folder {
 
   [[nodiscard]] void* handle_of(FileHandle file) const;
   [[nodiscard]] bool still(const Named& file, bool own) const;
+  [[nodiscard]] bool taken(std::string_view name) const;
 
   std::string problem_;
   // Whether the name is a link in a folder of another user, which the run

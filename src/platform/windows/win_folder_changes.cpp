@@ -232,6 +232,45 @@ Change WinFolder::remove(const Named& name) {
   return change;
 }
 
+// The foresight of each change, from the folder's names and what the
+// create of a file there would give.
+bool WinFolder::taken(std::string_view name) const {
+  const std::string path = prefix_ + std::string(name);
+  return ::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+Change WinFolder::foresee_make(std::string_view name) {
+  const CreatePrediction made = predict_create(name, {});
+  if (made.way != CreatePrediction::Way::kRefused) {
+    return {};
+  }
+  return {Change::Failure::kFailed, made.reason, made.failure};
+}
+
+Change WinFolder::foresee_link(const Named& existing, std::string_view name) {
+  if (refused_link(prefix_ + std::string(existing.name))) {
+    return failed(ERROR_ACCESS_DENIED);
+  }
+  if (!still(existing, false)) {
+    return changed();
+  }
+  return taken(name) ? failed(ERROR_ALREADY_EXISTS) : Change{};
+}
+
+Change WinFolder::foresee_rename(const Named& /*from*/, std::string_view to) {
+  return taken(to) ? failed(ERROR_ALREADY_EXISTS) : Change{};
+}
+
+Change WinFolder::foresee_replace(const Named& /*from*/, const Named& to) {
+  return still(to, false) ? Change{} : changed();
+}
+
+Change WinFolder::foresee_remove(const Named& name) {
+  return still(name, true) ? Change{} : changed();
+}
+
+Change WinFolder::foresee_sync() { return {}; }
+
 // The renames were written through (MOVEFILE_WRITE_THROUGH): the folder's
 // names are on the disk already.
 Change WinFolder::sync() { return {}; }
