@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "check/changes_output.h"
 #include "check/screen.h"
 #include "conversion/dialogue.h"
 #include "conversion/records.h"
@@ -242,7 +243,8 @@ std::string verdict(const FolderReport& report) {
   return cat("does not convert: ", key_name, " ends with ", ending(key));
 }
 
-std::string text_report(const FolderReport& report, bool folder_named, bool utf8) {
+std::string text_report(const FolderReport& report, bool folder_named, bool utf8,
+                        bool with_changes) {
   const std::string folder = folder_named ? report.folder : "";
   const std::string files = folder.empty() || folder.ends_with('/') ? folder : folder + "/";
   const std::string lead = folder.empty() ? "" : cat(quote_name(folder, utf8), ": ");
@@ -268,6 +270,11 @@ std::string text_report(const FolderReport& report, bool folder_named, bool utf8
   for (std::size_t i = 0; i < report.keys.size(); ++i) {
     out += cat(lead, "key ", std::string(1, kConversionChoices[i].key), ": ",
                ending(report.keys[i]), "\n");
+  }
+  if (with_changes) {
+    for (const RecordChange& change : report.changes) {
+      out += cat(lead, "key ", std::string(1, report.cnf.key), ": ", change_line(change), "\n");
+    }
   }
   return out + cat(lead, verdict(report), "\n");
 }
