@@ -267,7 +267,8 @@ FolderOutcome FolderJob::upgrade() {
   // The run in memory first: a folder whose run would not complete is
   // told so with nothing made in it, so that a second run leaves it as
   // the first did, down to its times.
-  if (RunFiles in_memory(folder_, text::kOldFileName, ""); !run(in_memory, choice->key)) {
+  RunFiles in_memory(folder_, text::kOldFileName, "");
+  if (!run(in_memory, choice->key)) {
     // The run in memory made nothing: only the table can tell more.
     if (outcome_.action == Action::kFailed) {
       outcome_.reason =
@@ -275,6 +276,9 @@ FolderOutcome FolderJob::upgrade() {
                                 check::table_facts(folder_, text::kTableFileName), choice->key);
     }
     return outcome_;
+  }
+  if (task_.diff) {
+    outcome_.changes = in_memory.changes(*choice);
   }
   if (task_.dry_run) {
     if (const CreatePrediction made = folder_.predict_create(kNewRecordName, {});
@@ -369,7 +373,7 @@ FolderOutcome FolderJob::undo() {
 
 FolderOutcome upgrade_folder(Folder& folder, const Task& task) {
   if (!folder.problem().empty()) {
-    return {Action::kUnreachable, 0, std::nullopt, "", folder.problem(), false};
+    return {Action::kUnreachable, 0, std::nullopt, "", folder.problem(), false, {}};
   }
   if (!task.dry_run) {
     // Without a lock (a file system that has none) the steps stay safe

@@ -4,8 +4,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "conversion/folder.h"
+#include "conversion/record_changes.h"
 
 namespace cnfconv::upgrade {
 
@@ -30,6 +32,7 @@ enum class Action : std::uint8_t {
 struct Task {
   bool undo = false;     // put BRAXEL.OLD back instead
   bool dry_run = false;  // tell what would be done, changing nothing
+  bool diff = false;     // also find what the conversion changes
 };
 
 // What became of one folder.  In a dry run the action is what a run
@@ -41,6 +44,9 @@ struct FolderOutcome {
   std::string report;         // its run-time error report, without CR LF
   std::string reason;         // why it was skipped or failed
   bool backup = false;        // BRAXEL.OLD holds the old record
+  // With Task::diff, once the run in memory completed: what it made of the
+  // old record, range by range.
+  std::vector<RecordChange> changes;
 };
 
 // Upgrades the folder (or undoes the upgrade), so that at every instant

@@ -45,6 +45,8 @@ constexpr std::string_view kUsage =
     "  -j, --jobs=N     work on N folders side by side (default: one per processor)\n"
     "  -q, --quiet      print only the folders that were skipped or failed\n"
     "      --json       print one JSON object per folder, one per line\n"
+    "      --diff       also tell, under each folder upgraded, what the conversion\n"
+    "                     changed: the new record against the old, range by range\n"
     "      --help       display this help and exit\n"
     "      --version    output version information and exit\n"
     "\n"
@@ -163,7 +165,7 @@ int main(int argc, char** argv) {
     options.folders.emplace_back(".");
   }
   options.folders = cnfconv::platform::expand_folders(options.folders);
-  const Task task{options.undo, options.dry_run};
+  const Task task{options.undo, options.dry_run, options.diff};
   const unsigned jobs =
       options.jobs != 0 ? options.jobs : std::max(1U, std::thread::hardware_concurrency());
   FolderWalk walk(options.folders, options.recursive);
@@ -178,9 +180,9 @@ int main(int argc, char** argv) {
                       outcome.action == Action::kUnreachable;
     if (!options.quiet || told) {
       progress.clear();
-      out.put(
-          cat(options.json ? json_line(name, outcome, task) : text_line(name, outcome, task, utf8),
-              "\n"));
+      out.put(options.json
+                  ? cat(json_line(name, outcome, task), "\n")
+                  : cat(text_line(name, outcome, task, utf8), "\n", changes_text(outcome, task)));
     }
     progress.update(tally, task);
   });

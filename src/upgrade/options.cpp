@@ -11,15 +11,26 @@
 namespace cnfconv::upgrade {
 namespace {
 
-enum Index : std::uint8_t { kDryRun, kUndo, kRecursive, kJobs, kQuiet, kJson, kHelp, kVersion };
+enum Index : std::uint8_t {
+  kDryRun,
+  kUndo,
+  kRecursive,
+  kJobs,
+  kQuiet,
+  kJson,
+  kDiff,
+  kHelp,
+  kVersion
+};
 
-constexpr std::array<platform::FlagOption, 8> kOptions = {{
+constexpr std::array<platform::FlagOption, 9> kOptions = {{
     {"dry-run", 'n'},
     {"undo"},
     {"recursive", 'r'},
     {"jobs", 'j', false, true},
     {"quiet", 'q'},
     {"json"},
+    {"diff"},
     {"help", 0, true},
     {"version", 0, true},
 }};
@@ -37,6 +48,7 @@ Options parse_options(int argc, char** argv, bool utf8) {
   options.recursive = line.given[kRecursive];
   options.quiet = line.given[kQuiet];
   options.json = line.given[kJson];
+  options.diff = line.given[kDiff];
   options.help = line.given[kHelp];
   options.version = line.given[kVersion];
   options.folders = line.operands;
@@ -47,6 +59,10 @@ Options parse_options(int argc, char** argv, bool utf8) {
     if (error != std::errc() || end != value.data() + value.size() || options.jobs == 0) {
       options.error = cat("invalid number of jobs: ", quote(value));
     }
+  }
+  // An undo converts nothing: there is no account to give.
+  if (options.error.empty() && options.diff && options.undo && !options.help && !options.version) {
+    options.error = "options '--diff' and '--undo' are incompatible";
   }
   return options;
 }

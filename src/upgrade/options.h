@@ -14,6 +14,7 @@ struct Options {
   unsigned jobs = 0;       // -j N, --jobs=N; 0: as many as there are processors
   bool quiet = false;      // -q, --quiet: only folders skipped or failed
   bool json = false;       // --json: JSON Lines
+  bool diff = false;       // --diff: what the conversion changes, range by range
   bool help = false;
   bool version = false;
   std::vector<std::string> folders;

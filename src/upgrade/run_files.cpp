@@ -32,8 +32,32 @@ RunFiles::~RunFiles() {
 }
 
 OpenResult RunFiles::open_read(std::string_view name) {
-  return PredictingFiles::open_read(name == text::kOldFileName ? std::string_view(old_name_)
-                                                               : name);
+  if (name != text::kOldFileName) {
+    return PredictingFiles::open_read(name);
+  }
+  const OpenResult opened = PredictingFiles::open_read(old_name_);
+  old_file_ = opened.handle;
+  old_bytes_.clear();
+  return opened;
+}
+
+TransferResult RunFiles::read_some(FileHandle file, std::span<std::uint8_t> buffer) {
+  const TransferResult read = PredictingFiles::read_some(file, buffer);
+  if (file == old_file_ && file >= 0) {
+    old_bytes_.insert(old_bytes_.end(), buffer.begin(),
+                      buffer.begin() + static_cast<std::ptrdiff_t>(read.count));
+  }
+  return read;
+}
+
+std::vector<RecordChange> RunFiles::changes(const ConversionChoice& choice) const {
+  if (old_bytes_.size() < choice.record_size || bytes_.size() != kNewRecordSize) {
+    return {};
+  }
+  // The input table as the run stored it, from the table file or the old record.
+  const auto table =
+      std::span(bytes_).subspan(kInputTranslateTable.first).first<kTranslateTableSize>();
+  return record_changes(old_bytes_, choice, table);
 }
 
 // The made file has a name of its own and is new, so it is no other name
@@ -72,6 +96,9 @@ TransferResult RunFiles::write(FileHandle file, std::span<const std::uint8_t> by
 // are put on the medium first, and a failure of either fails the close.
 FailureCode RunFiles::close(FileHandle file) {
   if (file != kNewFile) {
+    if (file == old_file_) {
+      old_file_ = -1;
+    }
     return PredictingFiles::close(file);
   }
   if (made_ < 0) {
