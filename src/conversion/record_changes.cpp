@@ -16,26 +16,42 @@ static_assert(std::all_of(kConversionChoices.begin(), kConversionChoices.end(),
 // Where a byte of the new record comes from, as the mapping steps leave it.
 enum class Source : std::uint8_t { kZero, kOld, kVersion, kSpaces, kTableFile, kIdentity };
 
-using Sources = std::array<Source, kNewRecordSize>;
-
-void paint(Sources& sources, ByteRange range, Source source) {
-  std::fill(sources.begin() + static_cast<std::ptrdiff_t>(range.first),
-            sources.begin() + static_cast<std::ptrdiff_t>(range.last + 1), source);
-}
+struct Step {
+  ByteRange range;
+  Source source;
+};
 
 // The mapping steps in the order the run calls them, each over the range
 // it writes: a later step's bytes are what the new record holds.
-Sources sources_of(const ConversionChoice& choice) {
-  Sources sources{};
-  sources.fill(Source::kZero);
-  paint(sources, choice.carry_over, Source::kOld);
-  paint(sources, kVersion31a, Source::kVersion);
+struct Steps {
+  std::array<Step, 6> steps{};
+  std::size_t count = 0;
+  void add(ByteRange range, Source source) { steps.at(count++) = {range, source}; }
+};
+
+Steps steps_of(const ConversionChoice& choice) {
+  Steps steps;
+  steps.add({0, kNewRecordSize - 1}, Source::kZero);
+  steps.add(choice.carry_over, Source::kOld);
+  steps.add(kVersion31a, Source::kVersion);
   if (choice.reads_table) {
-    paint(sources, kSpaceFill, Source::kSpaces);
-    paint(sources, kInputTranslateTable, Source::kTableFile);
+    steps.add(kSpaceFill, Source::kSpaces);
+    steps.add(kInputTranslateTable, Source::kTableFile);
   }
-  paint(sources, kOutputTranslateTable, Source::kIdentity);
-  return sources;
+  steps.add(kOutputTranslateTable, Source::kIdentity);
+  return steps;
+}
+
+// What the last step that writes the byte at `offset` puts there.
+Source source_at(const Steps& steps, std::size_t offset) {
+  Source source = Source::kZero;
+  for (std::size_t i = 0; i < steps.count; ++i) {
+    const ByteRange r = steps.steps.at(i).range;
+    if (offset >= r.first && offset <= r.last) {
+      source = steps.steps.at(i).source;
+    }
+  }
+  return source;
 }
 
 bool in_table(std::size_t offset) {
@@ -112,37 +128,51 @@ std::vector<RecordChange> record_changes(std::span<const std::uint8_t> old,
                                          const ConversionChoice& choice,
                                          std::span<const std::uint8_t, kTranslateTableSize> table) {
   const std::span<const std::uint8_t> record = old.first(choice.record_size);
-  const Sources sources = sources_of(choice);
+  const Steps steps = steps_of(choice);
+  // The offsets where a range of the new record may begin: where a step's
+  // range begins or ends, and the input table's, a range of its own
+  // whatever it comes from.
+  std::array<std::size_t, 2 * 6 + 2> starts{};
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < steps.count; ++i) {
+    starts.at(count++) = steps.steps.at(i).range.first;
+    starts.at(count++) = steps.steps.at(i).range.last + 1;
+  }
+  starts.at(count++) = kInputTranslateTable.first;
+  starts.at(count++) = kInputTranslateTable.last + 1;
+  std::sort(starts.begin(), starts.begin() + static_cast<std::ptrdiff_t>(count));
+  const auto* const ends =
+      std::unique(starts.begin(), starts.begin() + static_cast<std::ptrdiff_t>(count));
+
   std::vector<RecordChange> changes;
-  // The new record, in runs of bytes of one source; the input table is a
-  // range of its own whatever it comes from.
-  for (std::size_t first = 0; first < sources.size();) {
-    std::size_t last = first;
-    while (last + 1 < sources.size() && sources[last + 1] == sources[first] &&
-           in_table(last + 1) == in_table(first)) {
-      ++last;
+  changes.reserve(12);
+  // The ranges of the old record that reach the new one at their offsets.
+  std::vector<ByteRange> carried;
+  for (const auto* at = starts.begin(); at != ends && *at < kNewRecordSize;) {
+    const Source source = source_at(steps, *at);
+    const auto* next = at + 1;
+    // Pieces of one source join, but not across the input table's edges.
+    while (next != ends && *next < kNewRecordSize && source_at(steps, *next) == source &&
+           in_table(*next) == in_table(*at)) {
+      ++next;
     }
-    changes.push_back(change_of(sources[first], {first, last}, record, table));
-    first = last + 1;
+    const ByteRange range{*at, (next == ends ? kNewRecordSize : *next) - 1};
+    if (source == Source::kOld) {
+      carried.push_back(range);
+    }
+    changes.push_back(change_of(source, range, record, table));
+    at = next;
   }
   // The old bytes that neither go to their own offsets nor belong to the
-  // version text.
-  const ByteRange version = version_text_of(record.size());
-  const auto used = [&](std::size_t offset) {
-    return offset >= version.first || (offset < sources.size() && sources[offset] == Source::kOld);
-  };
-  for (std::size_t first = 0; first < record.size();) {
-    if (used(first)) {
-      ++first;
-      continue;
+  // version text, in the gaps between those that do.
+  carried.push_back(version_text_of(record.size()));
+  std::size_t from = 0;
+  for (const ByteRange used : carried) {
+    if (used.first > from) {
+      const ByteRange range{from, used.first - 1};
+      changes.emplace_back(Dropped{range, count_not_zero(bytes_of(record, range))});
     }
-    std::size_t last = first;
-    while (last + 1 < record.size() && !used(last + 1)) {
-      ++last;
-    }
-    const ByteRange range{first, last};
-    changes.emplace_back(Dropped{range, count_not_zero(bytes_of(record, range))});
-    first = last + 1;
+    from = used.last + 1;
   }
   return changes;
 }
