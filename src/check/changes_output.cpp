@@ -85,7 +85,7 @@ struct Line {
 // The ranges every object has, null where a change has none.
 JsonObject ranges(std::string_view change, const RecordChange& whole,
                   std::optional<ByteRange> old_range, std::optional<ByteRange> new_range) {
-  JsonObject object;
+  JsonObject object(256);
   object.text("change", change).text("text", change_line(whole));
   const auto first = [](std::optional<ByteRange> r) {
     return r ? std::optional<std::uint64_t>(r->first) : std::nullopt;
@@ -105,42 +105,42 @@ struct Object {
     return ranges("carried", whole, c.old_range, c.new_range).done();
   }
   std::string operator()(const Dropped& d) const {
-    return ranges("dropped", whole, d.old_range, std::nullopt)
-        .number("not_zero", d.not_zero)
-        .done();
+    JsonObject object = ranges("dropped", whole, d.old_range, std::nullopt);
+    object.number("not_zero", d.not_zero);
+    return std::move(object).done();
   }
   std::string operator()(const SetByConversion& s) const {
     const bool spaces = s.value == SetByConversion::Value::kSpaces;
     const auto if_spaces = [spaces](std::size_t n) {
       return spaces ? std::optional<std::uint64_t>(n) : std::nullopt;
     };
-    return ranges("set", whole, std::nullopt, s.new_range)
-        .text("value", value_name(s.value))
+    JsonObject object = ranges("set", whole, std::nullopt, s.new_range);
+    object.text("value", value_name(s.value))
         .number_or_null("old_bytes", if_spaces(s.old_bytes))
-        .number_or_null("old_differ", if_spaces(s.old_differ))
-        .done();
+        .number_or_null("old_differ", if_spaces(s.old_differ));
+    return std::move(object).done();
   }
   std::string operator()(const InputTable& t) const {
     const auto if_read = [&t](std::size_t n) {
       return t.carried ? std::nullopt : std::optional<std::uint64_t>(n);
     };
-    return ranges("table", whole, t.carried ? std::optional(t.new_range) : std::nullopt,
-                  t.new_range)
-        .text("source", t.carried ? std::string_view("old_record") : text::kTableFileName)
+    JsonObject object =
+        ranges("table", whole, t.carried ? std::optional(t.new_range) : std::nullopt, t.new_range);
+    object.text("source", t.carried ? std::string_view("old_record") : text::kTableFileName)
         .number_or_null("entries", if_read(t.entries))
-        .number_or_null("not_identity", if_read(t.not_identity))
-        .done();
+        .number_or_null("not_identity", if_read(t.not_identity));
+    return std::move(object).done();
   }
   std::string operator()(const VersionCarried& v) const {
-    return ranges("version", whole, v.old_range, v.new_range)
-        .text("old_text", glyphs(v.old_text, false))
+    JsonObject object = ranges("version", whole, v.old_range, v.new_range);
+    object.text("old_text", glyphs(v.old_text, false))
         .text("new_text", glyphs(v.new_text, false))
         .number("old_length", v.old_length)
         .number("new_length", v.new_length)
         .boolean("cut", v.cut())
         .number("behind", v.behind)
-        .number("behind_not_zero", v.behind_not_zero)
-        .done();
+        .number("behind_not_zero", v.behind_not_zero);
+    return std::move(object).done();
   }
 };
 
@@ -151,11 +151,17 @@ std::string change_line(const RecordChange& change) { return std::visit(Line{}, 
 std::string change_object(const RecordChange& change) { return std::visit(Object{change}, change); }
 
 std::string changes_array(std::span<const RecordChange> changes) {
-  std::string out = "[";
+  std::string out;
+  out.reserve(changes.size() * 256);
+  out += '[';
   for (const RecordChange& change : changes) {
-    out += cat(out.size() > 1 ? "," : "", change_object(change));
+    if (out.size() > 1) {
+      out += ',';
+    }
+    out += change_object(change);
   }
-  return out + "]";
+  out += ']';
+  return out;
 }
 
 }  // namespace cnfconv::check
