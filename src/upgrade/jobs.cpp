@@ -15,12 +15,14 @@ constexpr std::size_t kWindowPerJob = 4;
 struct Slot {
   FolderItem item;
   FolderOutcome outcome;
+  std::string told;
   bool done = false;
 };
 
 class Pool {
  public:
-  Pool(const Task& task, unsigned jobs) : task_(task), slots_(jobs * kWindowPerJob) {
+  Pool(const Task& task, unsigned jobs, const Describe& describe)
+      : task_(task), describe_(describe), slots_(jobs * kWindowPerJob) {
     for (unsigned i = 0; i < jobs; ++i) {
       threads_.emplace_back([this] { work(); });
     }
@@ -44,18 +46,19 @@ class Pool {
     {
       const std::lock_guard lock(mutex_);
       Slot& slot = slots_[seq % slots_.size()];
-      slot = Slot{std::move(item), {}, false};
+      slot = Slot{std::move(item), {}, {}, false};
       queue_.push_back(seq);
     }
     wanted_.notify_one();
   }
 
-  // Waits for the folder `seq` and gives its name and outcome.
-  std::pair<std::string, FolderOutcome> take(std::size_t seq) {
+  // Waits for the folder `seq` and gives its slot: its name, outcome and
+  // what is told of it.
+  Slot take(std::size_t seq) {
     std::unique_lock lock(mutex_);
     Slot& slot = slots_[seq % slots_.size()];
     finished_.wait(lock, [&slot] { return slot.done; });
-    std::pair<std::string, FolderOutcome> out{std::move(slot.item.name), std::move(slot.outcome)};
+    Slot out = std::move(slot);
     slot = Slot{};
     return out;
   }
@@ -72,11 +75,14 @@ class Pool {
       queue_.pop_front();
       Slot& slot = slots_[seq % slots_.size()];
       std::unique_ptr<Folder> folder = std::move(slot.item.folder);
+      const std::string name = slot.item.name;
       lock.unlock();
       FolderOutcome outcome = upgrade_folder(*folder, task_);
       folder.reset();  // its lock and descriptors go with the folder
+      std::string told = describe_(name, outcome);
       lock.lock();
       slot.outcome = std::move(outcome);
+      slot.told = std::move(told);
       slot.done = true;
       lock.unlock();
       finished_.notify_all();
@@ -84,6 +90,7 @@ class Pool {
   }
 
   const Task& task_;
+  const Describe& describe_;
   std::vector<Slot> slots_;
   std::deque<std::size_t> queue_;
   std::mutex mutex_;
@@ -95,16 +102,17 @@ class Pool {
 
 }  // namespace
 
-void run_jobs(FolderWalk& walk, const Task& task, unsigned jobs, const Emit& emit) {
+void run_jobs(FolderWalk& walk, const Task& task, unsigned jobs, const Describe& describe,
+              const Emit& emit) {
   if (jobs <= 1) {
     while (std::optional<FolderItem> item = walk.next()) {
       const FolderOutcome outcome = upgrade_folder(*item->folder, task);
       item->folder.reset();
-      emit(item->name, outcome);
+      emit(item->name, outcome, describe(item->name, outcome));
     }
     return;
   }
-  Pool pool(task, jobs);
+  Pool pool(task, jobs, describe);
   std::size_t given = 0;
   std::size_t emitted = 0;
   bool more = true;
@@ -120,8 +128,8 @@ void run_jobs(FolderWalk& walk, const Task& task, unsigned jobs, const Emit& emi
     if (emitted == given) {
       return;
     }
-    const auto [name, outcome] = pool.take(emitted++);
-    emit(name, outcome);
+    const Slot slot = pool.take(emitted++);
+    emit(slot.item.name, slot.outcome, slot.told);
   }
 }
 

@@ -172,20 +172,32 @@ int main(int argc, char** argv) {
   Progress progress(walk.total());
   Tally tally;
   bool unreachable = false;
-  run_jobs(walk, task, jobs, [&](const std::string& path, const FolderOutcome& outcome) {
-    const std::string name = cnfconv::platform::display_name(path);
-    tally.add(outcome.action);
-    unreachable = unreachable || outcome.action == Action::kUnreachable;
-    const bool told = outcome.action == Action::kSkipped || outcome.action == Action::kFailed ||
-                      outcome.action == Action::kUnreachable;
-    if (!options.quiet || told) {
-      progress.clear();
-      out.put(options.json
-                  ? cat(json_line(name, outcome, task), "\n")
-                  : cat(text_line(name, outcome, task, utf8), "\n", changes_text(outcome, task)));
+  // Whether a folder's line is printed: with --quiet, only where it did
+  // not go through.
+  const auto shown = [&options](const FolderOutcome& outcome) {
+    return !options.quiet || outcome.action == Action::kSkipped ||
+           outcome.action == Action::kFailed || outcome.action == Action::kUnreachable;
+  };
+  // Worded on the job's thread: what the account adds is long.
+  const auto describe = [&](const std::string& path, const FolderOutcome& outcome) {
+    if (!shown(outcome)) {
+      return std::string();
     }
-    progress.update(tally, task);
-  });
+    const std::string name = cnfconv::platform::display_name(path);
+    return options.json
+               ? cat(json_line(name, outcome, task), "\n")
+               : cat(text_line(name, outcome, task, utf8), "\n", changes_text(outcome, task));
+  };
+  run_jobs(walk, task, jobs, describe,
+           [&](const std::string& /*path*/, const FolderOutcome& outcome, const std::string& told) {
+             tally.add(outcome.action);
+             unreachable = unreachable || outcome.action == Action::kUnreachable;
+             if (shown(outcome)) {
+               progress.clear();
+               out.put(told);
+             }
+             progress.update(tally, task);
+           });
   progress.clear();
   if (!options.json && !options.quiet) {
     out.put(cat(summary_line(tally, task), "\n"));
