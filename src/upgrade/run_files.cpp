@@ -37,7 +37,6 @@ OpenResult RunFiles::open_read(std::string_view name) {
   }
   const OpenResult opened = PredictingFiles::open_read(old_name_);
   old_file_ = opened.handle;
-  old_bytes_.clear();
   return opened;
 }
 

@@ -12,6 +12,7 @@
 
 #include "memory_folder.h"
 #include "upgrade/folder_upgrade.h"
+#include "upgrade/outcome_output.h"
 
 namespace cnfconv::upgrade::testing {
 namespace {
@@ -329,6 +330,17 @@ TEST(UpgradeDecisions, DiffKeepsTheAccountOfTheRunInMemory) {
   const FolderOutcome failed = upgrade_folder(no_table, {false, true, true});
   EXPECT_EQ(failed.action, Action::kFailed);
   EXPECT_TRUE(failed.changes.empty());
+  // A folder whose run in memory completed but whose new record then
+  // cannot be made is not upgraded: no account is told of it.
+  MemoryFolder unmade;
+  lay_out(unmade, kRelease31);
+  unmade.fail_call(1);
+  const Task diff{false, false, true};
+  const FolderOutcome refused = upgrade_folder(unmade, diff);
+  ASSERT_EQ(refused.action, Action::kFailed) << refused.reason;
+  EXPECT_FALSE(refused.changes.empty());
+  EXPECT_EQ(changes_text(refused, diff), "");
+  EXPECT_NE(json_line("unmade", refused, diff).find(R"("changes":null)"), std::string::npos);
 }
 
 TEST(UpgradeDecisions, UndoOnlyWhereTheRecordIsStillTheUpgrade) {
