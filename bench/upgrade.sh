@@ -8,19 +8,23 @@
 #   3. cp -r of the same tree, then sync;
 # each on a fresh copy of the tree, the three in turn, REPS times, medians;
 # then the peak resident memory of cnfupgrade over trees of 1/10 and all
-# of the folders, which must not grow with their number.  Half the
+# of the folders, which must not grow with their number; then a dry run
+# over the tree with --diff against the same dry run without it, in text
+# and in JSON, with one job and with the default jobs.  Half the
 # folders hold a release 2.3 record with its table, half a release 3.1
 # record.  Not a test: CI runs it once on a small tree (FOLDERS=200).
 #
 #   bench/upgrade.sh [BUILD_DIR]     (default build-bench, configured here)
-# Environment: FOLDERS (10000), REPS (3), SCRATCH (a folder on the disk to
-# measure; default: a new one under /var/tmp).
+# Environment: FOLDERS (10000), REPS (3), DIFF_REPS (15: runs of each dry
+# run, in turn), SCRATCH (a folder on the disk to measure; default: a new
+# one under /var/tmp).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 build=${1:-build-bench}
 folders=${FOLDERS:-10000}
 reps=${REPS:-3}
+diff_reps=${DIFF_REPS:-15}
 
 [ -x /usr/bin/time ] || { echo "needs /usr/bin/time (apt-get install time)" >&2; exit 1; }
 # A tree already configured (CI's test tree) is only built.
@@ -106,3 +110,30 @@ for jobs in 1 "$(nproc)"; do
     printf '  -j %-3s %6d folders: %6d KiB\n' "$jobs" "$count" "$kib"
   done
 done
+
+# A dry run changes nothing, so every run reads the same tree, from the
+# page cache after a first run of each that is not timed.
+echo "a dry run with --diff against one without, medians of $diff_reps alternating runs:"
+rm -rf "$scratch/work"
+cp -a "$scratch/template" "$scratch/work"
+dry() { "$bin/cnfupgrade" -n -r "$@" "$scratch/work" >/dev/null; }
+for jobs in 1 "$(nproc)"; do
+  for form in text json; do
+    json=()
+    [ "$form" = text ] || json=(--json)
+    dry -j "$jobs" "${json[@]}"
+    dry -j "$jobs" --diff "${json[@]}"
+    plain= with=
+    for ((rep = 0; rep < diff_reps; ++rep)); do
+      start=$(now_us); dry -j "$jobs" "${json[@]}"; end=$(now_us)
+      plain+="$((end - start)) "
+      start=$(now_us); dry -j "$jobs" --diff "${json[@]}"; end=$(now_us)
+      with+="$((end - start)) "
+    done
+    awk -v j="$jobs" -v f="$form" -v p="$(median <<<"$plain")" -v d="$(median <<<"$with")" 'BEGIN {
+      printf "  -j %-3s %-5s without %9.1f ms   with --diff %9.1f ms   ratio %.3f (target <= 1.2)\n",
+             j, f, p / 1e3, d / 1e3, d / p }'
+  done
+done
+# What --diff adds to the output, a folder of each release.
+"$bin/cnfupgrade" -n --diff "$scratch/work/r23-0" "$scratch/work/r31-0" | sed 's/^/  | /'

@@ -125,7 +125,8 @@ def record(program, sample, files, key):
 
 
 # The cnfcheck transcript: the bundled samples, then a copy of the release
-# 2.3 sample with a typing error in its table.
+# 2.3 sample with a typing error in its table, then what the conversion of
+# each sample changes.
 CNFCHECK_COMMANDS = (
     "cnfcheck samples/2.3 samples/3.1",
     "echo $?",
@@ -133,6 +134,7 @@ CNFCHECK_COMMANDS = (
     "cnfcheck broken",
     "echo $?",
     "cnfcheck --quiet --json samples/2.3 broken",
+    "cnfcheck --diff samples/2.3 samples/3.1",
 )
 # Put between two commands' outputs; keeps $? as the command before left it.
 MARK = "___cnfcheck_transcript_command___"

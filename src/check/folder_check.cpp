@@ -59,14 +59,14 @@ void read_versions(Folder& folder, OldFile& cnf) {
   if (opened.way != OpenPrediction::Way::kOpened) {
     return;
   }
-  std::vector<std::uint8_t> head(kMaxOldRecordSize);
-  const std::size_t got = opened.file.read_all(head).count;
+  cnf.head.resize(kMaxOldRecordSize);
+  cnf.head.resize(opened.file.read_all(cnf.head).count);
   CnfRecord31a target{};
   for (std::size_t i = 0; i < kConversionChoices.size(); ++i) {
     const std::size_t size = kConversionChoices[i].record_size;
-    if (got >= size) {
+    if (cnf.head.size() >= size) {
       const std::span<const std::uint8_t> text =
-          version_carry_over(std::span(head).first(size), target);
+          version_carry_over(std::span(cnf.head).first(size), target);
       cnf.version[i] = std::string(text.begin(), text.end());
     }
   }
@@ -115,6 +115,10 @@ FolderReport check_folder(Folder& folder) {
   if (report.cnf.key != 0) {
     const KeyOutcome& called_for = report.keys[key_index(report.cnf.key)];
     report.converts = called_for.end == KeyOutcome::End::kCompleted;
+    const ConversionChoice& choice = *choice_for(report.cnf.key);
+    if (report.converts && report.cnf.head.size() >= choice.record_size) {
+      report.changes = record_changes(report.cnf.head, choice, report.table.values);
+    }
   }
   return report;
 }

@@ -10,6 +10,7 @@
 #include "check/table_facts.h"
 #include "conversion/conversion_choice.h"
 #include "conversion/folder.h"
+#include "conversion/record_changes.h"
 
 namespace cnfconv::check {
 
@@ -44,6 +45,8 @@ struct OldFile {
   char key = 0;                            // the key its size calls for, 0 for none
   bool current = false;                    // a record of the new release already
   FailureCode open_failure = code::kNone;  // what cnfconv's open of it gives
+  // Its first bytes as read, up to the size of the largest old record.
+  std::vector<std::uint8_t> head;
 };
 
 struct NewFile {
@@ -70,6 +73,9 @@ struct FolderReport {
   std::vector<OtherCase> other_case;
   // Whether it converts with the key its BRAXEL.CNF calls for.
   bool converts = false;
+  // When it does: what that conversion makes of the old record, range by
+  // range.
+  std::vector<RecordChange> changes;
 };
 
 // Whether the folder needs nothing more: it converts, or holds a record of

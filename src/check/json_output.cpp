@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "check/changes_output.h"
 #include "check/screen.h"
 #include "check/text_output.h"
 #include "conversion/records.h"
@@ -179,7 +180,7 @@ std::string key_object(const KeyOutcome& key) {
 
 }  // namespace
 
-std::string json_report(const FolderReport& report) {
+std::string json_report(const FolderReport& report, bool with_changes) {
   Object object;
   object.text("folder", report.folder)
       .text("folder_base64", base64(report.folder))
@@ -192,7 +193,8 @@ std::string json_report(const FolderReport& report) {
   }
   object.text_or_null("problem", report.problem);
   if (!report.problem.empty()) {
-    return object.null("braxel_cnf").null("braxel_xlt").null("new_cnf").null("keys").done();
+    object.null("braxel_cnf").null("braxel_xlt").null("new_cnf").null("keys");
+    return (with_changes ? object.null("changes") : object).done();
   }
   object.raw("braxel_cnf", cnf_object(report.cnf));
   object.raw("braxel_xlt", table_object(report.xlt, report.table));
@@ -202,6 +204,13 @@ std::string json_report(const FolderReport& report) {
     keys.raw(std::string(1, kConversionChoices[i].key), key_object(report.keys[i]));
   }
   object.raw("keys", keys.done());
+  if (with_changes) {
+    if (report.converts) {
+      object.raw("changes", changes_array(report.changes));
+    } else {
+      object.null("changes");
+    }
+  }
   return object.done();
 }
 

@@ -38,6 +38,8 @@ constexpr std::string_view kUsage =
     "\n"
     "  -q, --quiet    print only the folders that would not convert\n"
     "      --json     print one JSON object per folder, one per line\n"
+    "      --diff     also tell what the conversion would change: the new\n"
+    "                   record against the old, range by range\n"
     "      --help     display this help and exit\n"
     "      --version  output version information and exit\n"
     "\n"
@@ -111,9 +113,9 @@ int main(int argc, char** argv) {
     }
     bool written = true;
     if (options.json) {
-      written = write_out(json_report(report) + "\n");
+      written = write_out(json_report(report, options.diff) + "\n");
     } else if (report.problem.empty()) {
-      written = write_out(cat(first ? "" : "\n", text_report(report, named, utf8)));
+      written = write_out(cat(first ? "" : "\n", text_report(report, named, utf8, options.diff)));
       first = false;
     }
     if (write_failed(written)) {

@@ -16,6 +16,7 @@ using platform::FlagOption;
 constexpr auto kOptions = std::to_array<FlagOption>({
     {"quiet", 'q'},
     {"json"},
+    {"diff"},
     {"help", 0, true},
     {"version", 0, true},
 });
@@ -29,8 +30,9 @@ Options parse_options(std::span<const std::string_view> args) {
   Options options;
   options.quiet = line.given[0];
   options.json = line.given[1];
-  options.help = line.given[2];
-  options.version = line.given[3];
+  options.diff = line.given[2];
+  options.help = line.given[3];
+  options.version = line.given[4];
   options.folders = std::move(line.operands);
   options.error = std::move(line.error);
   return options;

@@ -12,6 +12,7 @@ namespace cnfconv::check {
 struct Options {
   bool quiet = false;    // -q, --quiet: only the folders that would not convert
   bool json = false;     // --json: one JSON object per folder and line
+  bool diff = false;     // --diff: also what the conversion changes, range by range
   bool help = false;     // --help: the usage text, nothing else
   bool version = false;  // --version: the version text, nothing else
   std::vector<std::string> folders;

@@ -40,8 +40,7 @@ TableFacts table_facts(Folder& folder, std::string_view name) {
   // The places of the 256 entries, and of a first token behind them.
   std::array<TextPlace, kTranslateTableSize + 1> places{};
   reader.note_token_places(places);
-  std::array<std::uint8_t, kTranslateTableSize> table{};
-  const FailureCode failure = read_translation_table(reader, table);
+  const FailureCode failure = read_translation_table(reader, facts.values);
   const std::size_t tokens = std::min(reader.tokens(), kTranslateTableSize);
   if (failure == code::kInvalidNumber) {
     facts.entries = tokens - 1;

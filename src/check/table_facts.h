@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -29,6 +30,8 @@ struct TableFacts {
   // The first line holding text that is never read, behind the line of
   // entry 255.
   std::optional<std::uint64_t> unread_from_line;
+  // The input translate table as the run's reader fills it from the file.
+  std::array<std::uint8_t, kTranslateTableSize> values{};
 };
 
 // Reads the file through the run's own reader and tells where its entries

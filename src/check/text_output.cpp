@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "check/changes_output.h"
 #include "check/screen.h"
 #include "conversion/dialogue.h"
 #include "conversion/records.h"
@@ -242,7 +243,8 @@ std::string verdict(const FolderReport& report) {
   return cat("does not convert: ", key_name, " ends with ", ending(key));
 }
 
-std::string text_report(const FolderReport& report, bool folder_named, bool utf8) {
+std::string text_report(const FolderReport& report, bool folder_named, bool utf8,
+                        bool with_changes) {
   const std::string folder = folder_named ? report.folder : "";
   const std::string files = folder.empty() || folder.ends_with('/') ? folder : folder + "/";
   const std::string lead = folder.empty() ? "" : cat(quote_name(folder, utf8), ": ");
@@ -276,6 +278,11 @@ std::string text_report(const FolderReport& report, bool folder_named, bool utf8
                       " record again, into no record to use")
                 : "",
             "\n");
+  }
+  if (with_changes) {
+    for (const RecordChange& change : report.changes) {
+      out += cat(lead, "key ", std::string(1, report.cnf.key), ": ", change_line(change), "\n");
+    }
   }
   return report.cnf.current ? out : out + cat(lead, verdict(report), "\n");
 }

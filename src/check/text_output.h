@@ -14,7 +14,11 @@ namespace cnfconv::check {
 // it: "BRAXEL.XLT:LINE:COLUMN: 'TOKEN' is not a number".  Names from the
 // folder (and the folder's own) are quoted where they hold anything but
 // plain characters (quote.h); `utf8` says the terminal shows UTF-8.
-std::string text_report(const FolderReport& report, bool folder_named, bool utf8);
+// `with_changes` adds, before the last line, the account of the new record
+// of the key it converts with, a line a range behind the key:
+// "key 1: dropped: old bytes 1060-1362 (303 bytes, 302 not zero)".
+std::string text_report(const FolderReport& report, bool folder_named, bool utf8,
+                        bool with_changes = false);
 
 // The table's invalid entry as that line tells it, behind the table's
 // path, without the line end; the table has one.

@@ -31,7 +31,7 @@ std::span<const std::uint8_t> version_carry_over(std::span<const std::uint8_t> o
 
 void space_fill(CnfRecord31a& target) {
   const auto field = range_of(target, kSpaceFill);
-  std::fill(field.begin(), field.end(), 0x20);
+  std::fill(field.begin(), field.end(), kSpace);
 }
 
 void output_translate_table(CnfRecord31a& target) {

@@ -29,6 +29,7 @@ constexpr ByteRange version_text_of(std::size_t record_size) {
 
 // CnfRecord31a (0xC00 bytes).
 inline constexpr ByteRange kSpaceFill{1461, 1470};             // 0x5B5-0x5BE
+inline constexpr std::uint8_t kSpace = 0x20;                   // what the space fill sets
 inline constexpr ByteRange kInputTranslateTable{1473, 1728};   // 0x5C1-0x6C0
 inline constexpr ByteRange kOutputTranslateTable{1805, 2060};  // 0x70D-0x80C
 inline constexpr ByteRange kVersion31a =

@@ -11,6 +11,7 @@ namespace cnfconv {
 template <typename... Parts>
 std::string cat(const Parts&... parts) {
   std::string out;
+  out.reserve((std::string_view(parts).size() + ... + 0));
   (out.append(std::string_view(parts)), ...);
   return out;
 }

@@ -18,8 +18,25 @@ void append_escape(std::string& out, std::uint32_t point) {
 }  // namespace
 
 std::string json_string(std::string_view text) {
-  std::string out = "\"";
+  std::string out;
+  out.reserve(text.size() + 2);
+  append_json_string(out, text);
+  return out;
+}
+
+void append_json_string(std::string& out, std::string_view text) {
+  out += '"';
   for (std::size_t i = 0; i < text.size();) {
+    // A run of printable ASCII that needs no escape goes in as it is.
+    const std::size_t plain = i;
+    while (i < text.size() && text[i] >= 0x20 && text[i] < 0x7F && text[i] != '"' &&
+           text[i] != '\\') {
+      ++i;
+    }
+    out.append(text.substr(plain, i - plain));
+    if (i == text.size()) {
+      break;
+    }
     const auto c = static_cast<unsigned char>(text[i]);
     const std::size_t length = utf8_length(text, i);
     if (length == 0) {
@@ -71,7 +88,7 @@ std::string json_string(std::string_view text) {
         break;
     }
   }
-  return out + "\"";
+  out += '"';
 }
 
 std::string base64(std::string_view bytes) {

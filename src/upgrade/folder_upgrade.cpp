@@ -400,6 +400,9 @@ void FolderJob::upgrade() {
     }
     return;
   }
+  if (task_.diff) {
+    outcome_.changes = in_memory.changes(*choice_);
+  }
   // What an earlier run left is removed only where it is its own: the
   // start of this new record, or a copy of the old one.
   const std::size_t size = choice_->record_size;

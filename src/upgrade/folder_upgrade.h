@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "conversion/folder.h"
+#include "conversion/record_changes.h"
 
 namespace cnfconv::upgrade {
 
@@ -38,6 +39,7 @@ enum class Action : std::uint8_t {
 struct Task {
   bool undo = false;     // put BRAXEL.OLD back instead
   bool dry_run = false;  // tell what would be done, changing nothing
+  bool diff = false;     // also find what the conversion changes
   std::chrono::milliseconds lock_wait = kDefaultLockWait;
 };
 
@@ -56,6 +58,9 @@ struct FolderOutcome {
   // The action holds, but what it changed may not be on the medium yet:
   // why, or empty.
   std::string warning;
+  // With Task::diff, once the run in memory completed: what it made of the
+  // old record, range by range.
+  std::vector<RecordChange> changes;
 };
 
 class FolderJob;

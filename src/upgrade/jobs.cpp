@@ -179,7 +179,7 @@ std::size_t batch_size(std::size_t open_files) {
 }
 
 void run_jobs(FolderWalk& walk, const Task& task, unsigned jobs, std::size_t most,
-              const Emit& emit) {
+              const Describe& describe, const Emit& emit) {
   Workers workers(std::max(jobs, 1U));
   std::deque<Batch> flight;
   std::vector<FolderUpgrade*> waiting;
@@ -230,9 +230,13 @@ void run_jobs(FolderWalk& walk, const Task& task, unsigned jobs, std::size_t mos
         }
         try_busy_again(workers, front, task);
       }
+      std::vector<std::string> told(front.items.size());
+      workers.each(told.size(), [&](std::size_t i) {
+        told[i] = describe(front.items[i].name, front.outcomes[i]);
+      });
       for (std::size_t i = 0; i < front.items.size(); ++i) {
         front.items[i].folder.reset();
-        emit(front.items[i].name, front.outcomes[i]);
+        emit(front.items[i].name, front.outcomes[i], told[i]);
       }
       flight.pop_front();
       draining = false;

@@ -48,6 +48,8 @@ constexpr std::string_view kUsage =
     "                     process has locked (default 10), then skip it\n"
     "  -q, --quiet      print only the folders that were skipped or failed\n"
     "      --json       print one JSON object per folder, one per line\n"
+    "      --diff       also tell, under each folder upgraded, what the conversion\n"
+    "                     changed: the new record against the old, range by range\n"
     "      --help       display this help and exit\n"
     "      --version    output version information and exit\n"
     "\n"
@@ -177,6 +179,7 @@ int main(int argc, char** argv) {
   options.folders = cnfconv::platform::expand_folders(options.folders);
   cnfconv::platform::prepare_upgrade_process();
   Task task{options.undo, options.dry_run};
+  task.diff = options.diff;
   if (options.lock_wait) {
     task.lock_wait = std::chrono::seconds(*options.lock_wait);
   }
@@ -190,22 +193,35 @@ int main(int argc, char** argv) {
   Progress progress(walk.total());
   Tally tally;
   bool unreachable = false;
-  const std::size_t batch = batch_size(cnfconv::platform::open_files_limit());
-  run_jobs(walk, task, jobs, batch, [&](const std::string& path, const FolderOutcome& outcome) {
-    const std::string name = cnfconv::platform::display_name(path);
-    tally.add(outcome);
-    unreachable = unreachable || outcome.action == Action::kUnreachable;
-    const bool told = outcome.action == Action::kSkipped || outcome.action == Action::kFailed ||
-                      outcome.action == Action::kUnreachable || !outcome.warning.empty();
-    if (!options.quiet || told) {
-      progress.clear();
-      out.put(
-          cat(options.json ? json_line(name, outcome, task) : text_line(name, outcome, task, utf8),
-              "\n"));
-      out.flush();
+  // Whether a folder's line is printed: with --quiet, only where it did
+  // not go through, or may not be on the medium.
+  const auto shown = [&options](const FolderOutcome& outcome) {
+    return !options.quiet || outcome.action == Action::kSkipped ||
+           outcome.action == Action::kFailed || outcome.action == Action::kUnreachable ||
+           !outcome.warning.empty();
+  };
+  // Worded on the jobs' threads: what the account adds is long.
+  const auto describe = [&](const std::string& path, const FolderOutcome& outcome) {
+    if (!shown(outcome)) {
+      return std::string();
     }
-    progress.update(tally, task);
-  });
+    const std::string name = cnfconv::platform::display_name(path);
+    return options.json
+               ? cat(json_line(name, outcome, task), "\n")
+               : cat(text_line(name, outcome, task, utf8), "\n", changes_text(outcome, task));
+  };
+  const std::size_t batch = batch_size(cnfconv::platform::open_files_limit());
+  run_jobs(walk, task, jobs, batch, describe,
+           [&](const std::string& /*path*/, const FolderOutcome& outcome, const std::string& told) {
+             tally.add(outcome);
+             unreachable = unreachable || outcome.action == Action::kUnreachable;
+             if (shown(outcome)) {
+               progress.clear();
+               out.put(told);
+               out.flush();
+             }
+             progress.update(tally, task);
+           });
   progress.clear();
   if (!options.json && !options.quiet) {
     out.put(cat(summary_line(tally, task), "\n"));

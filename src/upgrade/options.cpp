@@ -21,18 +21,20 @@ enum Index : std::uint8_t {
   kJobs,
   kQuiet,
   kJson,
+  kDiff,
   kLockWait,
   kHelp,
   kVersion
 };
 
-constexpr std::array<platform::FlagOption, 9> kOptions = {{
+constexpr std::array<platform::FlagOption, 10> kOptions = {{
     {"dry-run", 'n'},
     {"undo"},
     {"recursive", 'r'},
     {"jobs", 'j', false, true},
     {"quiet", 'q'},
     {"json"},
+    {"diff"},
     {"lock-wait", 0, false, true},
     {"help", 0, true},
     {"version", 0, true},
@@ -51,6 +53,7 @@ Options parse_options(int argc, char** argv, bool utf8) {
   options.recursive = line.given[kRecursive];
   options.quiet = line.given[kQuiet];
   options.json = line.given[kJson];
+  options.diff = line.given[kDiff];
   options.help = line.given[kHelp];
   options.version = line.given[kVersion];
   options.folders = line.operands;
@@ -73,6 +76,10 @@ Options parse_options(int argc, char** argv, bool utf8) {
     } else {
       options.lock_wait = seconds;
     }
+  }
+  // An undo converts nothing: there is no account to give.
+  if (options.error.empty() && options.diff && options.undo && !options.help && !options.version) {
+    options.error = "options '--diff' and '--undo' are incompatible";
   }
   return options;
 }

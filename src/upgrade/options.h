@@ -15,6 +15,7 @@ struct Options {
   unsigned jobs = 0;       // -j N, --jobs=N; 0: as many as there are processors
   bool quiet = false;      // -q, --quiet: only folders skipped or failed
   bool json = false;       // --json: JSON Lines
+  bool diff = false;       // --diff: what the conversion changes, range by range
   // --lock-wait=SECONDS: how long a folder another process holds locked is
   // waited for; nothing: the default.
   std::optional<unsigned> lock_wait;

@@ -1,5 +1,6 @@
 #include "upgrade/outcome_output.h"
 
+#include "check/changes_output.h"
 #include "check/folder_check.h"
 #include "conversion/conversion_choice.h"
 #include "conversion/dialogue.h"
@@ -82,6 +83,16 @@ std::string text_line(const std::string& folder, const FolderOutcome& outcome, c
              outcome.warning.empty() ? "" : "; warning: ", outcome.warning);
 }
 
+std::string changes_text(const FolderOutcome& outcome, const Task& task) {
+  std::string out;
+  if (task.diff && outcome.action == Action::kUpgraded) {
+    for (const RecordChange& change : outcome.changes) {
+      out += cat("  ", check::change_line(change), "\n");
+    }
+  }
+  return out;
+}
+
 std::string json_line(const std::string& folder, const FolderOutcome& outcome, const Task& task) {
   JsonObject object;
   object.text("folder", folder).text("folder_base64", base64(folder));
@@ -103,6 +114,13 @@ std::string json_line(const std::string& folder, const FolderOutcome& outcome, c
   }
   object.text_or_null("warning", outcome.warning);
   object.texts("removed", outcome.removed);
+  if (task.diff) {
+    if (outcome.action == Action::kUpgraded) {
+      object.raw("changes", check::changes_array(outcome.changes));
+    } else {
+      object.null("changes");
+    }
+  }
   return object.done();
 }
 

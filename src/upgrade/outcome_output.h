@@ -16,8 +16,20 @@ namespace cnfconv::upgrade {
 std::string text_line(const std::string& folder, const FolderOutcome& outcome, const Task& task,
                       bool utf8);
 
+// With Task::diff, the lines under an upgraded folder's line (in a dry run:
+// one that would be upgraded): the account of its new record, a line a
+// range, each indented by two spaces and ended by a line end:
+//   site7: upgraded from release 2.0 - 2.3 (key 1); the old record is BRAXEL.OLD
+//     carried over: old bytes 0-1059 to new bytes 0-1059 (1060 bytes)
+//     ...
+//     dropped: old bytes 1060-1362 (303 bytes, 302 not zero)
+// Empty for any other folder, and without Task::diff.
+std::string changes_text(const FolderOutcome& outcome, const Task& task);
+
 // The same as one JSON object on one line, without the line end; its
-// fields are described in cnfupgrade(1) and stay as they are.
+// fields are described in cnfupgrade(1) and stay as they are.  With
+// Task::diff it has "changes" too: the account, each object holding its
+// line as "text"; null for a folder not upgraded.
 std::string json_line(const std::string& folder, const FolderOutcome& outcome, const Task& task);
 
 // How many folders came to each action, for the summary and the progress.

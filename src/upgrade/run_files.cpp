@@ -47,8 +47,28 @@ OpenResult RunFiles::open_read(std::string_view name) {
   const OpenResult opened = PredictingFiles::open_read(old ? std::string_view(old_name_) : name);
   if (old && opened.handle >= 0) {
     read_id_ = open_id(opened.handle);
+    old_file_ = opened.handle;
   }
   return opened;
+}
+
+TransferResult RunFiles::read_some(FileHandle file, std::span<std::uint8_t> buffer) {
+  const TransferResult read = PredictingFiles::read_some(file, buffer);
+  if (file == old_file_ && file >= 0) {
+    old_bytes_.insert(old_bytes_.end(), buffer.begin(),
+                      buffer.begin() + static_cast<std::ptrdiff_t>(read.count));
+  }
+  return read;
+}
+
+std::vector<RecordChange> RunFiles::changes(const ConversionChoice& choice) const {
+  if (old_bytes_.size() < choice.record_size || bytes_.size() != kNewRecordSize) {
+    return {};
+  }
+  // The input table as the run stored it, from the table file or the old record.
+  const auto table =
+      std::span(bytes_).subspan(kInputTranslateTable.first).first<kTranslateTableSize>();
+  return record_changes(old_bytes_, choice, table);
 }
 
 // The made file has a name of its own and is new, so it is no other name
@@ -104,6 +124,9 @@ TransferResult RunFiles::write(FileHandle file, std::span<const std::uint8_t> by
 // close.
 FailureCode RunFiles::close(FileHandle file) {
   if (file != kNewFile) {
+    if (file == old_file_) {
+      old_file_ = -1;
+    }
     return PredictingFiles::close(file);
   }
   if (made_ < 0) {

@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "check/predicting_files.h"
+#include "conversion/conversion_choice.h"
 #include "conversion/folder.h"
+#include "conversion/record_changes.h"
 
 namespace cnfconv::upgrade {
 
@@ -51,6 +53,7 @@ class RunFiles final : public check::PredictingFiles {
 
   OpenResult open_read(std::string_view name) override;
   OpenResult create(std::string_view name, const DistinctFrom& distinct) override;
+  TransferResult read_some(FileHandle file, std::span<std::uint8_t> buffer) override;
   TransferResult write(FileHandle file, std::span<const std::uint8_t> bytes) override;
   FailureCode close(FileHandle file) override;
 
@@ -62,11 +65,17 @@ class RunFiles final : public check::PredictingFiles {
   [[nodiscard]] const std::vector<std::uint8_t>& bytes() const { return bytes_; }
   // Why a step on the new record failed, as the system says it; empty if none.
   [[nodiscard]] const std::string& problem() const { return problem_; }
+  // The account of the new record in memory against the old record the
+  // run read, for a completed run of `choice` (record_changes.h); nothing
+  // when the run did not get that far.
+  [[nodiscard]] std::vector<RecordChange> changes(const ConversionChoice& choice) const;
 
  private:
   static constexpr FileHandle kNewFile = 1000;  // beyond the handles of the old files
 
   std::string old_name_;
+  FileHandle old_file_ = -1;
+  std::vector<std::uint8_t> old_bytes_;  // what the run read of the old record
   std::string made_name_;
   Made how_;
   FileHandle made_ = -1;

@@ -11,6 +11,7 @@
 #include "run_program.h"
 #include "scratch.h"
 #include "support/expected_run.h"
+#include "support/sample_changes.h"
 
 namespace cnfconv::check::testing {
 namespace {
@@ -48,6 +49,7 @@ TEST(CommandLine, HelpAndVersion) {
   EXPECT_TRUE(help.out.starts_with("Usage: cnfcheck [OPTION]... [FOLDER]...\n")) << help.out;
   EXPECT_NE(help.out.find("      --json "), std::string::npos);
   EXPECT_NE(help.out.find("  -q, --quiet "), std::string::npos);
+  EXPECT_NE(help.out.find("      --diff "), std::string::npos);
   EXPECT_EQ(help.err, "");
   const Ran version = check({"--version"});
   EXPECT_EQ(version.status, 0);
@@ -261,6 +263,128 @@ TEST_F(TwoFolders, JsonLinesParseAndHoldTheDocumentedFields) {
   json& missing = objects[2];
   EXPECT_EQ(missing["problem"], "No such file or directory");
   EXPECT_TRUE(missing["keys"].is_null());
+}
+
+using cnfconv::testing::kSample23Changes;
+using cnfconv::testing::kSample31Changes;
+
+std::vector<std::string> with_first(const std::string& first, std::vector<std::string> rest) {
+  rest.insert(rest.begin(), first);
+  return rest;
+}
+
+// The lines of the output that begin with `lead`, without it.
+std::vector<std::string> lines_behind(const std::string& out, const std::string& lead) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t end = out.find('\n'); end != std::string::npos;
+       start = end + 1, end = out.find('\n', start)) {
+    const std::string line = out.substr(start, end - start);
+    if (line.starts_with(lead)) {
+      lines.push_back(line.substr(lead.size()));
+    }
+  }
+  return lines;
+}
+
+std::vector<json> json_lines(const std::string& out) {
+  std::vector<json> objects;
+  std::size_t start = 0;
+  for (std::size_t end = out.find('\n'); end != std::string::npos;
+       start = end + 1, end = out.find('\n', start)) {
+    objects.push_back(json::parse(out.substr(start, end - start), nullptr, false));
+  }
+  return objects;
+}
+
+class Accounts : public TwoFolders {
+ protected:
+  void SetUp() override {
+    TwoFolders::SetUp();
+    fs::create_directory(three_.folder());
+    three_.sample("3.1");
+  }
+  Layout three_{scratch_.path() / "three"};
+};
+
+// With --diff, the account of the key a folder converts with stands behind
+// its key lines, before the last line; a folder that does not convert has
+// none, and without --diff no folder has one.
+TEST_F(Accounts, DiffTellsWhatTheConversionChanges) {
+  const std::string good = good_.folder().string();
+  const std::string three = three_.folder().string();
+  const std::string bad = bad_.folder().string();
+  const Ran ran = check({"--diff", good, three, bad});
+  EXPECT_EQ(ran.status, 1);
+  EXPECT_EQ(lines_behind(ran.out, good + ": key 1: "),
+            with_first("completed (status 0)", kSample23Changes));
+  EXPECT_EQ(lines_behind(ran.out, three + ": key 2: "),
+            with_first("completed (status 0)", kSample31Changes));
+  EXPECT_EQ(lines_behind(ran.out, bad + ": key 1: "),
+            std::vector<std::string>{"Runtime error 106 at 0003:0001. (status 106)"});
+  EXPECT_NE(ran.out.find(kSample23Changes.back() + "\n" + good + ": converts with key 1\n"),
+            std::string::npos)
+      << ran.out;
+  const Ran here = check({"--diff"}, good_.folder());
+  EXPECT_EQ(lines_behind(here.out, "key 1: "),
+            with_first("completed (status 0)", kSample23Changes));
+  const Ran plain = check({good, three, bad});
+  EXPECT_EQ(plain.out.find("carried over"), std::string::npos) << plain.out;
+  EXPECT_EQ(check({"--d", good}).out, check({"--diff", good}).out);
+}
+
+// In JSON the same account is "changes", each object with the line as
+// its "text"; null for a folder that does not convert.
+TEST_F(Accounts, DiffInJsonIsAListOfChanges) {
+  const Ran ran = check({"--json", "--diff", good_.folder().string(), three_.folder().string(),
+                         bad_.folder().string(), "missing"});
+  const std::vector<json> objects = json_lines(ran.out);
+  ASSERT_EQ(objects.size(), 4U) << ran.out;
+  const std::vector<std::string>* const lines[] = {&kSample23Changes, &kSample31Changes};
+  for (std::size_t i = 0; i < 2; ++i) {
+    const json& changes = objects[i]["changes"];
+    ASSERT_TRUE(changes.is_array()) << objects[i];
+    std::vector<std::string> texts;
+    for (const json& change : changes) {
+      texts.push_back(change["text"]);
+    }
+    EXPECT_EQ(texts, *lines[i]);
+  }
+  const json& dropped = objects[0]["changes"].back();
+  EXPECT_EQ(dropped["change"], "dropped");
+  EXPECT_EQ(dropped["old_first"], 1060);
+  EXPECT_EQ(dropped["old_last"], 1362);
+  EXPECT_EQ(dropped["length"], 303);
+  EXPECT_EQ(dropped["not_zero"], 302);
+  EXPECT_TRUE(objects[2]["changes"].is_null());
+  EXPECT_TRUE(objects[3]["changes"].is_null());
+}
+
+// A version text whose length byte says more than 4 is told as cut; a
+// table that is the identity differs from it nowhere; old bytes of zeros
+// are dropped as zeros.
+TEST_F(Accounts, ACutVersionAnIdentityTableAndDroppedZeros) {
+  std::string record = old_record(1368);
+  record.replace(1060, 303, std::string(303, '\0'));
+  record.replace(1363, 5,
+                 "\x09"
+                 "2.3a");
+  good_.write("BRAXEL.CNF", record);
+  std::string table;
+  for (int i = 0; i < 256; ++i) {
+    table += std::to_string(i) + "\r\n";
+  }
+  good_.write("BRAXEL.XLT", table);
+  const std::vector<std::string> lines = lines_behind(
+      check({"--diff", good_.folder().string()}).out, good_.folder().string() + ": key 1: ");
+  ASSERT_EQ(lines.size(), 11U);
+  EXPECT_EQ(lines[5],
+            "input table: from BRAXEL.XLT to new bytes 1473-1728 (256 entries, 0 differ from the "
+            "identity)");
+  EXPECT_EQ(lines[9],
+            "version: old bytes 1363-1367 \"2.3a\" (length 9) to new bytes 3067-3071 \"2.3a\" "
+            "(length 4), cut to 4 characters");
+  EXPECT_EQ(lines[10], "dropped: old bytes 1060-1362 (303 bytes, 0 not zero)");
 }
 
 }  // namespace

@@ -12,9 +12,10 @@ namespace {
 Options parse(const std::vector<std::string_view>& args) { return parse_options(args); }
 
 TEST(Options, FoldersAndOptionsInAnyOrder) {
-  const Options options = parse({"a", "--json", "b", "-q", "c"});
+  const Options options = parse({"a", "--json", "b", "-q", "c", "--diff"});
   EXPECT_TRUE(options.json);
   EXPECT_TRUE(options.quiet);
+  EXPECT_TRUE(options.diff);
   EXPECT_EQ(options.folders, (std::vector<std::string>{"a", "b", "c"}));
   EXPECT_EQ(options.error, "");
 }
@@ -40,7 +41,7 @@ TEST(Options, FoldersAndOptionsInAnyOrderUnderPosixlyCorrect) {
 
 TEST(Options, NothingMeansTheDefaults) {
   const Options options = parse({});
-  EXPECT_FALSE(options.json || options.quiet || options.help || options.version);
+  EXPECT_FALSE(options.json || options.quiet || options.diff || options.help || options.version);
   EXPECT_TRUE(options.folders.empty());
 }
 
@@ -79,7 +80,7 @@ TEST(Options, WrongOptionsAreToldAsGnuToolsTellThem) {
       {{"-x"}, "invalid option -- 'x'"},
       {{"-qz"}, "invalid option -- 'z'"},
       {{"--=x"},
-       "option '--' is ambiguous; possibilities: '--quiet' '--json' '--help' '--version'"},
+       "option '--' is ambiguous; possibilities: '--quiet' '--json' '--diff' '--help' '--version'"},
       {{"a", "--nope", "--help"}, "unrecognized option '--nope'"},
   };
   for (const Case& c : cases) {

@@ -247,6 +247,34 @@ def upgrade_dry_run(example, root):
     check(as_made(root) == before, "--dry-run changed a folder")
 
 
+def upgrade_dry_diff(example, root):
+    """Under each folder that would be upgraded, its account, the dropped
+    old bytes as the record layouts lay them down; nothing changed."""
+    before = as_made(root)
+    ran = run(example, root)
+    check(ran.status == 1, f"status {ran.status}")
+    check(as_made(root) == before, "--dry-run --diff changed a folder")
+    out = lines_of(ran)
+    dropped = {b"2.3": b"  dropped: old bytes 1060-1362 (303 bytes, 302 not zero)",
+               b"3.1": b"  dropped: old bytes 1729-2042 (314 bytes, 313 not zero)"}
+    for sample, line in dropped.items():
+        would_be = sum(1 for name, s in FOLDERS.items() if s == sample.decode() and name != b"broken")
+        check(out.count(line) == would_be, f"{line!r} {out.count(line)} times: {ran.out!r}")
+    check(sum(line.startswith(b"  ") for line in out) == 2 * 10 + 3 * 7, f"{ran.out!r}")
+
+
+def upgrade_drops(example, root):
+    """The folders whose upgrade would drop bytes that are not zero: all but
+    the broken one, which would not be upgraded."""
+    before = as_made(root)
+    ran = run(example, root)
+    check(ran.status == 0, f"status {ran.status}: {ran.err!r}")
+    check(as_made(root) == before, "the dry run changed a folder")
+    for name in FOLDERS:
+        told = b"./" + name.replace(b"\xff", "\ufffd".encode()) + b"\n" in ran.out
+        check(told == (name != b"broken"), f"{name!r}: {ran.out!r}")
+
+
 def upgrade_failed_names(example, root):
     ran = run(example, root)
     check(ran.out == b"./broken\n", f"{ran.out!r}")
@@ -288,6 +316,8 @@ CHECKS = {
     "man/cnfupgrade.1": {
         "upgrade-quiet-tree": upgrade_quiet_tree,
         "upgrade-dry-named": upgrade_dry_run,
+        "upgrade-dry-diff": upgrade_dry_diff,
+        "upgrade-drops-jq": upgrade_drops,
         "upgrade-failed-jq": upgrade_failed_names,
         "upgrade-undo": upgrade_undo,
     },

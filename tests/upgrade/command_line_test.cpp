@@ -30,8 +30,9 @@ TEST(UpgradeCommandLine, HelpAndVersion) {
   const Ran help = upgrade({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_TRUE(help.out.starts_with("Usage: cnfupgrade [OPTION]... [FOLDER]...\n")) << help.out;
-  for (const char* option : {"  -n, --dry-run ", "      --undo ", "  -r, --recursive ",
-                             "  -j, --jobs=N ", "  -q, --quiet ", "      --json "}) {
+  for (const char* option :
+       {"  -n, --dry-run ", "      --undo ", "  -r, --recursive ", "  -j, --jobs=N ",
+        "  -q, --quiet ", "      --json ", "      --diff "}) {
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
   }
   const Ran version = upgrade({"--version"});
@@ -49,6 +50,10 @@ TEST(UpgradeCommandLine, AWrongCommandLineIsAUsageError) {
       {{"--x"}, "unrecognized option '--x'"},
       {{"-x"}, "invalid option -- 'x'"},
       {{"--j"}, "option '--j' is ambiguous; possibilities: '--jobs' '--json'"},
+      {{"--d"}, "option '--d' is ambiguous; possibilities: '--dry-run' '--diff'"},
+      // An undo converts nothing, so it has no account to give.
+      {{"--diff", "--undo"}, "options '--diff' and '--undo' are incompatible"},
+      {{"--undo", ".", "--dif"}, "options '--diff' and '--undo' are incompatible"},
       {{"--json=yes"}, "option '--json' doesn't allow an argument"},
       {{"--jobs"}, "option '--jobs' requires an argument"},
       {{"-j"}, "option requires an argument -- 'j'"},

@@ -20,6 +20,7 @@
 #include "folder_snapshot.h"
 #include "run_program.h"
 #include "scratch.h"
+#include "support/sample_changes.h"
 
 namespace cnfconv::check::testing {
 namespace {
@@ -289,6 +290,7 @@ class FolderTable : public ::testing::Test {
     line.erase("folder");
     line.erase("folder_base64");
     line.erase("dry_run");
+    line.erase("changes");  // with --diff: see DiffTellsUnderEachUpgradedFolderWhatChanged
     EXPECT_EQ(line, json::parse(expected));
   }
 
@@ -368,6 +370,79 @@ TEST_F(FolderTable, TextLinesInTheOrderOfTheArguments) {
       std::string::npos)
       << lines[8];
   EXPECT_EQ(lines.back(), "15 folders: 7 upgraded, 1 already, 4 skipped, 3 failed");
+}
+
+// The lines of the output behind the line that ends with `lead`'s folder
+// line, as long as they are indented, without their indentation.
+std::vector<std::string> indented_under(const std::string& out, const std::string& folder_line) {
+  std::vector<std::string> under;
+  std::istringstream in(out);
+  bool found = false;
+  for (std::string line; std::getline(in, line);) {
+    if (found && line.starts_with("  ")) {
+      under.push_back(line.substr(2));
+    } else if (found) {
+      break;
+    } else {
+      found = line.starts_with(folder_line);
+    }
+  }
+  return under;
+}
+
+// The account a folder of the table gets: that of its sample, for the
+// folders upgraded; none for the others.
+const std::vector<std::string>& account_of(const State& state) {
+  static const std::vector<std::string> none;
+  if (json::parse(state.run)["action"] != "upgraded") {
+    return none;
+  }
+  return state.files.at("BRAXEL.CNF") == kOld23 ? cnfconv::testing::kSample23Changes
+                                                : cnfconv::testing::kSample31Changes;
+}
+
+// With --diff, each folder upgraded (or, in a dry run, that would be) has
+// the account of its new record under its line, and in JSON as "changes";
+// the others have none, and null.  The dry run still changes nothing.
+TEST_F(FolderTable, DiffTellsUnderEachUpgradedFolderWhatChanged) {
+  const std::string before = snapshot(scratch_.path());
+  const Ran dry = upgrade({"--dry-run", "--diff"});
+  EXPECT_EQ(dry.status, 1) << dry.err;
+  const Ran dry_json = upgrade({"--json", "-n", "--diff"});
+  EXPECT_EQ(snapshot(scratch_.path()), before);
+  const Ran plain_json = upgrade({"--json", "-n"});
+  for (const auto& [folder, line] : by_folder(plain_json.out, scratch_.path())) {
+    EXPECT_FALSE(line.contains("changes")) << folder;
+  }
+  const Ran ran = upgrade({"--diff", "--json"});
+  EXPECT_EQ(ran.status, 1) << ran.err;
+  expect_upgraded(by_folder(ran.out, scratch_.path()));
+  for (const Ran* json_run : {&dry_json, &ran}) {
+    const std::map<std::string, json> lines = by_folder(json_run->out, scratch_.path());
+    for (const State& state : states()) {
+      SCOPED_TRACE(state.folder);
+      const json& changes = lines.at(state.folder)["changes"];
+      if (account_of(state).empty()) {
+        EXPECT_TRUE(changes.is_null()) << changes;
+        continue;
+      }
+      ASSERT_TRUE(changes.is_array()) << changes;
+      std::vector<std::string> texts;
+      for (const json& change : changes) {
+        texts.push_back(text(change["text"]));
+      }
+      EXPECT_EQ(texts, account_of(state));
+    }
+  }
+  // Under the folder's line in the text, each line indented by two.
+  for (const State& state : states()) {
+    if (state.folder.find_first_of(" \n\xff") != std::string::npos) {
+      continue;  // quoted in the text: found by the others
+    }
+    SCOPED_TRACE(state.folder);
+    EXPECT_EQ(indented_under(dry.out, (scratch_.path() / state.folder).string() + ": "),
+              account_of(state));
+  }
 }
 
 // A folder the user running cnfupgrade cannot write: root takes the rights

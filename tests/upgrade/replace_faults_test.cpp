@@ -13,6 +13,7 @@
 
 #include "memory_folder.h"
 #include "upgrade/folder_upgrade.h"
+#include "upgrade/outcome_output.h"
 
 namespace cnfconv::upgrade::testing {
 namespace {
@@ -449,6 +450,61 @@ TEST(UpgradeDecisions, UndoOnlyWithABackupOfTheRecordsOwner) {
   EXPECT_EQ(outcome.action, Action::kSkipped);
   EXPECT_NE(outcome.reason.find("belongs to another user"), std::string::npos) << outcome.reason;
   EXPECT_EQ(folder.contents().at("BRAXEL.CNF"), kRelease31.converted);
+}
+
+// With diff, the outcome holds the account of the run in memory: of the
+// old record the run read and of the new record it made, in a dry run and
+// in a real one alike; none without it, and none where the run fails.
+TEST(UpgradeDecisions, DiffKeepsTheAccountOfTheRunInMemory) {
+  struct DiffCase {
+    const Sample* sample;
+    std::size_t dropped_first;
+    std::size_t dropped_last;
+    std::size_t not_zero;
+    std::size_t ranges;  // the new record's, the dropped one not counted
+  };
+  for (const DiffCase& c :
+       {DiffCase{&kRelease23, 1060, 1362, 302, 9}, DiffCase{&kRelease31, 1729, 2042, 313, 6}}) {
+    SCOPED_TRACE(c.sample->release);
+    for (const bool dry_run : {true, false}) {
+      MemoryFolder folder;
+      lay_out(folder, *c.sample);
+      const FolderOutcome outcome = upgrade_folder(folder, {false, dry_run, true});
+      EXPECT_EQ(outcome.action, Action::kUpgraded) << outcome.reason;
+      ASSERT_EQ(outcome.changes.size(), c.ranges + 1);
+      const auto* dropped = std::get_if<Dropped>(&outcome.changes.back());
+      ASSERT_NE(dropped, nullptr);
+      EXPECT_EQ(dropped->old_range.first, c.dropped_first);
+      EXPECT_EQ(dropped->old_range.last, c.dropped_last);
+      EXPECT_EQ(dropped->not_zero, c.not_zero);
+      const auto* table =
+          std::get_if<InputTable>(&outcome.changes[c.sample == &kRelease23 ? 4 : 1]);
+      ASSERT_NE(table, nullptr);
+      EXPECT_EQ(table->carried, c.sample == &kRelease31);
+      // The release 2.3 sample's table folds the 26 lower-case letters.
+      EXPECT_EQ(table->not_identity, c.sample == &kRelease23 ? 26U : 0U);
+      EXPECT_EQ(folder.contents(), dry_run ? before(*c.sample) : after(*c.sample));
+    }
+    MemoryFolder plain;
+    lay_out(plain, *c.sample);
+    EXPECT_TRUE(upgrade_folder(plain, {false, true}).changes.empty());
+  }
+  MemoryFolder no_table;
+  no_table.put("BRAXEL.CNF", kRelease23.old);
+  const FolderOutcome failed = upgrade_folder(no_table, {false, true, true});
+  EXPECT_EQ(failed.action, Action::kFailed);
+  EXPECT_TRUE(failed.changes.empty());
+  // A folder whose run in memory completed but whose new record then
+  // cannot be made is not upgraded: no account is told of it.
+  MemoryFolder unmade;
+  lay_out(unmade, kRelease31);
+  unmade.fail_call(1);
+  const Task diff{false, false, true};
+  const FolderOutcome refused = upgrade_folder(unmade, diff);
+  ASSERT_EQ(refused.action, Action::kFailed) << refused.reason;
+  EXPECT_FALSE(refused.changes.empty());
+  EXPECT_EQ(changes_text(refused, diff), "");
+  EXPECT_NE(json_line("unmade", refused, diff).find(R"("changes":null)"), std::string::npos);
 }
 
 TEST(UpgradeDecisions, UndoOnlyWhereTheRecordIsStillTheUpgrade) {
