@@ -178,7 +178,7 @@ std::size_t batch_size(std::size_t open_files) {
   return std::clamp<std::size_t>(spare / (2 * kDescriptorsPerFolder), 1, kLargestBatch);
 }
 
-void run_jobs(FolderWalk& walk, const Task& task, unsigned jobs, std::size_t most,
+void run_jobs(FolderWalk& walk, const Task& task, unsigned jobs, std::size_t batch,
               const Describe& describe, const Emit& emit) {
   Workers workers(std::max(jobs, 1U));
   std::deque<Batch> flight;
@@ -187,23 +187,23 @@ void run_jobs(FolderWalk& walk, const Task& task, unsigned jobs, std::size_t mos
   bool draining = false;
   for (;;) {
     if (more && !draining && flight.size() < 2) {
-      Batch batch;
-      while (batch.items.size() < most) {
+      Batch next;
+      while (next.items.size() < batch) {
         std::optional<FolderItem> item = walk.next();
         if (!item) {
           more = false;
           break;
         }
-        batch.items.push_back(std::move(*item));
+        next.items.push_back(std::move(*item));
       }
-      if (!batch.items.empty()) {
-        batch.upgrades.reserve(batch.items.size());
-        for (FolderItem& item : batch.items) {
-          batch.upgrades.emplace_back(*item.folder, task);
+      if (!next.items.empty()) {
+        next.upgrades.reserve(next.items.size());
+        for (FolderItem& item : next.items) {
+          next.upgrades.emplace_back(*item.folder, task);
         }
-        workers.each(batch.upgrades.size(),
-                     [&batch](std::size_t i) { batch.upgrades[i].start(false); });
-        flight.push_back(std::move(batch));
+        workers.each(next.upgrades.size(),
+                     [&next](std::size_t i) { next.upgrades[i].start(false); });
+        flight.push_back(std::move(next));
       }
     }
     if (flight.empty()) {
