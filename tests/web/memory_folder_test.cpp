@@ -168,8 +168,7 @@ TEST(MemoryFolder, TheChangesOfAnUpgrade) {
             Change::Failure::kNoHardLinks);
   EXPECT_EQ(folder.facts("BRAXEL.OLD").kind, FileKind::kMissing);
 
-  EXPECT_EQ(folder.rename({"BRAXEL.$$$", made.id}, "BRAXEL.CNF").failure,
-            Change::Failure::kExists);
+  EXPECT_EQ(folder.rename({"BRAXEL.$$$", made.id}, "BRAXEL.CNF").failure, Change::Failure::kExists);
   EXPECT_EQ(folder.rename({"NO.SUCH", made.id}, "X").failure, Change::Failure::kFailed);
   // Each name must still be the file it was.
   EXPECT_EQ(folder.replace({"BRAXEL.$$$", old_id}, {"BRAXEL.CNF", old_id}).failure,

@@ -171,8 +171,8 @@ OpenPrediction PosixFolder::open_read(std::string_view name) {
     return outcome;
   }
   const int fd = outcome.file.handle();
-  if (const int flags = ::fcntl(fd, F_GETFL); flags >= 0 && (flags & O_NOATIME) == 0 &&
-                                              ::geteuid() == 0) {
+  if (const int flags = ::fcntl(fd, F_GETFL);
+      flags >= 0 && (flags & O_NOATIME) == 0 && ::geteuid() == 0) {
     (void)::fcntl(fd, F_SETFL, flags | O_NOATIME);
   }
   if (!any_fd_.ok()) {
