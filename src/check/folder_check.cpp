@@ -44,7 +44,7 @@ KeyOutcome run_key(Folder& folder, char key) {
 // The version text each key would carry over, by the run's own step, from
 // the first bytes of a regular old file.
 void read_versions(Folder& folder, OldFile& cnf) {
-  OpenPrediction opened = folder.open_read(text::kOldFileName);
+  OpenPrediction opened = folder.foresee_open(text::kOldFileName);
   cnf.open_failure = opened.failure;
   if (cnf.facts.kind != FileKind::kRegular) {
     return;

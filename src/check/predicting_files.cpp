@@ -38,7 +38,7 @@ std::optional<FileId> PredictingFiles::open_id(FileHandle file) const {
 }
 
 OpenResult PredictingFiles::open_read(std::string_view name) {
-  OpenPrediction opened = folder_.open_read(name);
+  OpenPrediction opened = folder_.foresee_open(name);
   switch (opened.way) {
     case OpenPrediction::Way::kFailed:
       return {-1, opened.failure};

@@ -28,7 +28,7 @@ class FileBytes final : public ByteSource {
 
 TableFacts table_facts(Folder& folder, std::string_view name) {
   TableFacts facts;
-  OpenPrediction opened = folder.open_read(name);
+  OpenPrediction opened = folder.foresee_open(name);
   facts.open_failure = opened.failure;
   if (opened.way != OpenPrediction::Way::kOpened) {
     return facts;

@@ -1,14 +1,23 @@
 #pragma once
 
-// A folder as cnfconv would find it when started there, looked at without
-// changing anything: nothing is created, written, truncated or renamed,
-// no FIFO or device is opened, and files are read where cnfconv reads
-// them, without their access time changing where the system allows it.
-// Beside the looking, the few changes that replace a file as careful tools
-// do (cnfupgrade): a file made exclusively, written and synced, a second
-// name, a rename, a sync of the folder; each names one name of this
-// folder, follows no symbolic link and is made by the same rule as the
-// looking.  Each platform provides the folder; tests may provide their own.
+// The folder a program works in, as each platform (a port) provides it:
+//
+//   - the run's files: the FileSystem cnfconv's run opens, creates, reads
+//     and writes, as it does them there;
+//   - the look: the folder as cnfconv would find it, looked at without
+//     changing anything: nothing is created, written, truncated or
+//     renamed, no FIFO or device is opened, and files are read where
+//     cnfconv reads them, without their access time changing where the
+//     system allows it; cnfcheck's prediction of a run is made of it
+//     (check/predicting_files.h);
+//   - the changes that replace a file as careful tools do (cnfupgrade): a
+//     file made exclusively, written and synced, a second name, a rename,
+//     a sync; each names one name of this folder, follows no symbolic link
+//     and is made by the same rule as the looking; and the foresight of
+//     each, asked of the system without making it, for a dry run.
+//
+// Tests provide their own (in memory), and every port keeps to the same
+// table of folder states (tests/ports).
 
 #include <chrono>
 #include <cstdint>
@@ -189,25 +198,26 @@ class FolderListing {
   virtual std::optional<ListedName> next() = 0;
 };
 
-class Folder {
+class Folder : public FileSystem {
  public:
   Folder() = default;
-  Folder(const Folder&) = delete;
-  Folder& operator=(const Folder&) = delete;
-  virtual ~Folder() = default;
 
   // Empty when the folder can be looked at, else why not, as the system
   // says it ("No such file or directory").
   [[nodiscard]] virtual const std::string& problem() const = 0;
 
   [[nodiscard]] virtual NameFacts facts(std::string_view name) = 0;
-  // Opens the file as cnfconv would for reading, where that cannot wait.
-  [[nodiscard]] virtual OpenPrediction open_read(std::string_view name) = 0;
+  // How cnfconv's open of the file for reading would end; the file is
+  // opened here too where that cannot wait (a regular file), and read
+  // through the run's reads.
+  [[nodiscard]] virtual OpenPrediction foresee_open(std::string_view name) = 0;
   // Tells how cnfconv's create of the file would end.
   [[nodiscard]] virtual CreatePrediction predict_create(std::string_view name,
                                                         const DistinctFiles& distinct) = 0;
   // The most bytes a file may grow to (the file size limit of the process).
   [[nodiscard]] virtual std::uint64_t size_limit() const = 0;
+  // The length in bytes of a file open here.
+  [[nodiscard]] virtual std::uint64_t size_of(FileHandle file) const = 0;
 
   // The changes.  A platform without them refuses each (the defaults).
   //
@@ -263,13 +273,6 @@ class Folder {
   virtual std::unique_ptr<FolderListing> list();
   // A folder in this one, opened without following a symbolic link.
   virtual std::unique_ptr<Folder> subfolder(std::string_view name);
-
- private:
-  friend class ReadFile;
-  virtual TransferResult read_some(FileHandle file, std::span<std::uint8_t> buffer) = 0;
-  [[nodiscard]] virtual std::uint64_t size_of(FileHandle file) const = 0;
-  virtual std::uint64_t skip_hole(FileHandle file) = 0;
-  virtual void close(FileHandle file) = 0;
 };
 
 inline TransferResult ReadFile::read_some(std::span<std::uint8_t> buffer) const {
@@ -281,12 +284,13 @@ inline std::uint64_t ReadFile::size() const {
 }
 
 inline std::uint64_t ReadFile::skip_hole() const {
-  return folder_ != nullptr ? folder_->skip_hole(handle_) : 0;
+  return folder_ != nullptr ? folder_->skip_zeros(handle_) : 0;
 }
 
+// A file that was only read has nothing for its close to report.
 inline void ReadFile::close() {
   if (folder_ != nullptr) {
-    std::exchange(folder_, nullptr)->close(std::exchange(handle_, -1));
+    (void)std::exchange(folder_, nullptr)->close(std::exchange(handle_, -1));
   }
 }
 

@@ -93,7 +93,7 @@ std::string size_reason(std::string_view name, std::uint64_t size) {
 // The whole file, read as cnfcheck reads it, while it is still the file
 // `id`; nothing when it cannot be, or when it holds more than `most` bytes.
 std::optional<Bytes> read_whole(Folder& folder, const Named& file, std::size_t most) {
-  OpenPrediction opened = folder.open_read(file.name);
+  OpenPrediction opened = folder.foresee_open(file.name);
   if (opened.way != OpenPrediction::Way::kOpened || opened.id != file.id) {
     return std::nullopt;
   }
@@ -471,7 +471,7 @@ void FolderJob::keep_old() {
     copy_made_ = FileId{};
     return wait_for(Stage::kCopied);
   }
-  OpenPrediction opened = folder_.open_read(text::kOldFileName);
+  OpenPrediction opened = folder_.foresee_open(text::kOldFileName);
   Bytes bytes(choice_->record_size + 1);
   const TransferResult read = opened.way == OpenPrediction::Way::kOpened && opened.id == cnf_.id
                                   ? opened.file.read_all(bytes)
@@ -635,7 +635,7 @@ void FolderJob::undo() {
                        ": it may not be the old record"));
   }
   for (const Named& file : {Named{kBackupName, old.id}, Named{text::kOldFileName, cnf.id}}) {
-    if (const OpenPrediction opened = folder_.open_read(file.name);
+    if (const OpenPrediction opened = folder_.foresee_open(file.name);
         opened.way == OpenPrediction::Way::kFailed) {
       return skipped(cat(file.name, " cannot be read: ", opened.problem));
     }

@@ -160,7 +160,7 @@ NameFacts MemoryFolder::facts(std::string_view name) {
   return facts;
 }
 
-OpenPrediction MemoryFolder::open_read(std::string_view name) {
+OpenPrediction MemoryFolder::foresee_open(std::string_view name) {
   OpenPrediction outcome;
   const auto found = names_.find(name);
   if (found == names_.end()) {
@@ -196,7 +196,33 @@ std::uint64_t MemoryFolder::size_of(FileHandle file) const {
   return open_.at(static_cast<std::size_t>(file))->file->bytes.size();
 }
 
-void MemoryFolder::close(FileHandle file) { open_.at(static_cast<std::size_t>(file)).reset(); }
+FailureCode MemoryFolder::close(FileHandle file) {
+  open_.at(static_cast<std::size_t>(file)).reset();
+  return code::kNone;
+}
+
+OpenResult MemoryFolder::open_read(std::string_view name) {
+  const auto found = names_.find(name);
+  if (found == names_.end()) {
+    return {-1, code::kFileNotFound};
+  }
+  return {take({found->second, 0, false}), code::kNone};
+}
+
+OpenResult MemoryFolder::create(std::string_view name, const DistinctFrom& /*distinct*/) {
+  auto& file = names_[std::string(name)];
+  if (file == nullptr) {
+    file = std::make_shared<File>(File{{}, {}, next_index_++, settings_.user});
+  }
+  file->bytes.clear();
+  return {take({file, 0, true}), code::kNone};
+}
+
+TransferResult MemoryFolder::write(FileHandle file, std::span<const std::uint8_t> bytes) {
+  Open& open = *open_.at(static_cast<std::size_t>(file));
+  open.file->bytes.insert(open.file->bytes.end(), bytes.begin(), bytes.end());
+  return {bytes.size(), code::kNone, false};
+}
 
 Change MemoryFolder::lock(std::chrono::milliseconds /*wait*/) {
   if (!allowed(Call::kLock)) {

@@ -86,13 +86,22 @@ class MemoryFolder final : public Folder {
   // Called after every change that was made.
   std::function<void(const MemoryFolder&)> after_change;
 
+  // The run's files: the names as they stand, a create making the file
+  // anew or cutting it.
+  OpenResult open_read(std::string_view name) override;
+  OpenResult create(std::string_view name, const DistinctFrom& distinct) override;
+  TransferResult read_some(FileHandle file, std::span<std::uint8_t> buffer) override;
+  TransferResult write(FileHandle file, std::span<const std::uint8_t> bytes) override;
+  FailureCode close(FileHandle file) override;
+
   [[nodiscard]] const std::string& problem() const override { return problem_; }
   [[nodiscard]] NameFacts facts(std::string_view name) override;
-  [[nodiscard]] OpenPrediction open_read(std::string_view name) override;
+  [[nodiscard]] OpenPrediction foresee_open(std::string_view name) override;
   [[nodiscard]] CreatePrediction predict_create(std::string_view name,
                                                 const DistinctFiles& distinct) override;
   [[nodiscard]] std::uint64_t size_limit() const override { return size_limit_; }
   void set_size_limit(std::uint64_t limit) { size_limit_ = limit; }
+  [[nodiscard]] std::uint64_t size_of(FileHandle file) const override;
 
   Change lock(std::chrono::milliseconds wait) override;
   MadeFile make_file(std::string_view name, const ReadFile& like) override;
@@ -131,10 +140,6 @@ class MemoryFolder final : public Folder {
   // taken away (null), together.
   using Pending = std::vector<std::pair<std::string, std::shared_ptr<File>>>;
 
-  TransferResult read_some(FileHandle file, std::span<std::uint8_t> buffer) override;
-  [[nodiscard]] std::uint64_t size_of(FileHandle file) const override;
-  std::uint64_t skip_hole(FileHandle /*file*/) override { return 0; }
-  void close(FileHandle file) override;
 
   // Counts the call; false when it is the one to fail.
   bool allowed(Call call);

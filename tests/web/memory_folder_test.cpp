@@ -19,7 +19,7 @@ using Bytes = std::vector<std::uint8_t>;
 
 TEST(MemoryFolder, NamesMatchWithoutRegardToCase) {
   MemoryFolder folder;
-  FileSystem& files = folder.run_files();
+  FileSystem& files = folder;
   folder.put("braxel.Cnf", Bytes{1, 2, 3});
   const OpenResult opened = files.open_read("BRAXEL.CNF");
   ASSERT_EQ(opened.failure, code::kNone);
@@ -39,9 +39,9 @@ TEST(MemoryFolder, NamesMatchWithoutRegardToCase) {
 
 TEST(MemoryFolder, AMissingFileIsNotFound) {
   MemoryFolder folder;
-  EXPECT_EQ(folder.run_files().open_read("BRAXEL.XLT").failure, code::kFileNotFound);
+  EXPECT_EQ(folder.open_read("BRAXEL.XLT").failure, code::kFileNotFound);
   EXPECT_EQ(folder.facts("BRAXEL.XLT").kind, FileKind::kMissing);
-  const OpenPrediction looked = folder.open_read("BRAXEL.XLT");
+  const OpenPrediction looked = folder.foresee_open("BRAXEL.XLT");
   EXPECT_EQ(looked.way, OpenPrediction::Way::kFailed);
   EXPECT_EQ(looked.failure, code::kFileNotFound);
   EXPECT_FALSE(looked.file.is_open());
@@ -61,7 +61,7 @@ TEST(MemoryFolder, TheChosenFilesLookedAtAsAFolder) {
   EXPECT_TRUE(cnf.link.empty());
   EXPECT_NE(cnf.id, xlt.id);
 
-  OpenPrediction opened = folder.open_read("Braxel.Xlt");
+  OpenPrediction opened = folder.foresee_open("Braxel.Xlt");
   ASSERT_EQ(opened.way, OpenPrediction::Way::kOpened);
   EXPECT_EQ(opened.kind, FileKind::kRegular);
   EXPECT_EQ(opened.id, xlt.id);
@@ -88,7 +88,7 @@ TEST(MemoryFolder, TheCreateForeseenAsTheRunMakesIt) {
   folder.put("new.cnf", Bytes(10, 7));
   EXPECT_EQ(folder.predict_create("NEW.CNF", {}).way, CreatePrediction::Way::kCreates);
 
-  const OpenPrediction old_file = folder.open_read("BRAXEL.CNF");
+  const OpenPrediction old_file = folder.foresee_open("BRAXEL.CNF");
   const DistinctFiles reading{&old_file.id, "BRAXEL.CNF", "BRAXEL.XLT"};
   EXPECT_EQ(folder.predict_create("NEW.CNF", reading).way, CreatePrediction::Way::kCreates);
   const CreatePrediction same = folder.predict_create("braxel.cnf", reading);
@@ -99,7 +99,7 @@ TEST(MemoryFolder, TheCreateForeseenAsTheRunMakesIt) {
   EXPECT_EQ(table.way, CreatePrediction::Way::kRefused);
   EXPECT_EQ(table.failure, code::kAccessDenied);
   // The run's create refuses the same names.
-  FileSystem& files = folder.run_files();
+  FileSystem& files = folder;
   const OpenResult read = files.open_read("BRAXEL.CNF");
   EXPECT_EQ(files.create("braxel.cnf", {read.handle, "BRAXEL.XLT"}).failure, code::kAccessDenied);
   EXPECT_EQ(files.create("braxel.xlt", {read.handle, "BRAXEL.XLT"}).failure, code::kAccessDenied);
@@ -107,7 +107,7 @@ TEST(MemoryFolder, TheCreateForeseenAsTheRunMakesIt) {
 
 TEST(MemoryFolder, TheCreateReplacesAChosenNewFileAndMarksItMade) {
   MemoryFolder folder;
-  FileSystem& files = folder.run_files();
+  FileSystem& files = folder;
   folder.put("new.cnf", Bytes(10, 7));
   const OpenResult made = files.create("NEW.CNF", {});
   ASSERT_EQ(made.failure, code::kNone);
@@ -123,7 +123,7 @@ TEST(MemoryFolder, TheCreateReplacesAChosenNewFileAndMarksItMade) {
 // what was chosen, and the chosen files are as they were.
 TEST(MemoryFolder, WhatARunMadeIsNoChosenFile) {
   MemoryFolder folder;
-  FileSystem& files = folder.run_files();
+  FileSystem& files = folder;
   folder.put("BRAXEL.CNF", Bytes{1, 2});
   const OpenResult made = files.create("NEW.CNF", {});
   EXPECT_EQ(files.write(made.handle, Bytes{4, 4}).count, 2U);
@@ -133,13 +133,13 @@ TEST(MemoryFolder, WhatARunMadeIsNoChosenFile) {
   EXPECT_EQ(folder.find("NEW.CNF")->bytes(), (Bytes{4, 4}));
   EXPECT_EQ(folder.find("BRAXEL.CNF")->bytes(), (Bytes{1, 2}));
   EXPECT_EQ(folder.facts("NEW.CNF").kind, FileKind::kMissing);
-  EXPECT_EQ(folder.open_read("NEW.CNF").way, OpenPrediction::Way::kFailed);
+  EXPECT_EQ(folder.foresee_open("NEW.CNF").way, OpenPrediction::Way::kFailed);
   EXPECT_EQ(folder.predict_create("NEW.CNF", {}).way, CreatePrediction::Way::kCreates);
 }
 
 TEST(MemoryFolder, TheCreateRefusesAFileTheRunReads) {
   MemoryFolder folder;
-  FileSystem& files = folder.run_files();
+  FileSystem& files = folder;
   folder.put("BRAXEL.CNF", Bytes{1});
   const OpenResult old_file = files.open_read("BRAXEL.CNF");
   EXPECT_EQ(files.create("braxel.cnf", {old_file.handle, ""}).failure, code::kAccessDenied);
@@ -241,7 +241,7 @@ TEST(MemoryFolder, EachChangeIsMadeOnTheMirrorFirst) {
   // Reading asks nothing of the mirror.
   mirror.calls.clear();
   folder.put("BRAXEL.XLT", Bytes{'1'});
-  (void)folder.open_read("BRAXEL.XLT");
+  (void)folder.foresee_open("BRAXEL.XLT");
   (void)folder.facts("BRAXEL.XLT");
   EXPECT_TRUE(mirror.calls.empty());
 }

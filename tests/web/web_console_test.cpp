@@ -66,7 +66,7 @@ struct Page {
   }
   int run(MemoryFolder& folder) {
     ScreenReport report(console);
-    const int status = run_conversion(console, folder.run_files(), report);
+    const int status = run_conversion(console, folder, report);
     report_line = report.line();
     return status;
   }

@@ -9,7 +9,7 @@
 #include "conversion/run.h"
 #include "platform/posix/folder_access.h"
 #include "platform/posix/posix_console.h"
-#include "platform/posix/posix_files.h"
+#include "platform/posix/posix_folder.h"
 #include "platform/program_output.h"
 
 namespace cnfconv::platform {
@@ -52,10 +52,9 @@ int run_on_host() {
   (void)std::signal(SIGPIPE, SIG_IGN);
   (void)std::signal(SIGXFSZ, SIG_IGN);
   PosixConsole console;
-  const FolderAccess here(".");
-  PosixFileSystem files(here);
+  PosixFolder here(".");
   StdoutReport report;
-  return run_conversion(console, files, report);
+  return run_conversion(console, here, report);
 }
 
 }  // namespace cnfconv::platform

@@ -1,4 +1,9 @@
-#include "platform/posix/posix_files.h"
+// The run's files of a PosixFolder: cnfconv's opens, creates, reads and
+// writes, relative to the folder's descriptor and by its rule for names
+// others may have made (folder_access.h).  Reads of anything but a regular
+// file wait for input beside the break request.
+
+#include "platform/posix/posix_folder.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -29,19 +34,19 @@ constexpr int kRetryPauseMs = 10;
 
 }  // namespace
 
-OpenResult PosixFileSystem::open_read(std::string_view name) {
-  if (folder_.error() != 0) {
-    return {-1, failure_code_for(folder_.error(), FileOperation::kOpen)};
+OpenResult PosixFolder::open_read(std::string_view name) {
+  if (access_.error() != 0) {
+    return {-1, failure_code_for(access_.error(), FileOperation::kOpen)};
   }
-  const OwnerRights rights(folder_);
+  const OwnerRights rights(access_);
   if (!rights.held()) {
     return {-1, code::kAccessDenied};
   }
-  const Located found = locate(folder_, name);
+  const Located found = locate(access_, name);
   if (found.error != 0) {
     return {-1, failure_code_for(found.error, FileOperation::kOpen)};
   }
-  if (const int error = read_refusal(folder_, found); error != 0) {
+  if (const int error = read_refusal(access_, found); error != 0) {
     return {-1, failure_code_for(error, FileOperation::kOpen)};
   }
   const int fd = reopen(found, O_RDONLY | kOpenFlags);
@@ -56,11 +61,11 @@ OpenResult PosixFileSystem::open_read(std::string_view name) {
 // itself, without O_CREAT or O_TRUNC, and cut once it is known to be a
 // regular file of its own; a new one is made exclusively where the name
 // leads, so the run never makes a file it then refuses.
-OpenResult PosixFileSystem::create(std::string_view name, const DistinctFrom& distinct) {
-  if (folder_.error() != 0) {
-    return {-1, failure_code_for(folder_.error(), FileOperation::kCreate)};
+OpenResult PosixFolder::create(std::string_view name, const DistinctFrom& distinct) {
+  if (access_.error() != 0) {
+    return {-1, failure_code_for(access_.error(), FileOperation::kCreate)};
   }
-  const OwnerRights rights(folder_);
+  const OwnerRights rights(access_);
   if (!rights.held()) {
     return {-1, code::kAccessDenied};
   }
@@ -80,7 +85,7 @@ OpenResult PosixFileSystem::create(std::string_view name, const DistinctFrom& di
   // owner may always write it, as a file of ordinary attributes.
   const mode_t mode = holds_one ? (0600U | (open_file.st_mode & 0066U)) : 0666U;
   for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
-    const CreatePlan plan = plan_create(folder_, name, files);
+    const CreatePlan plan = plan_create(access_, name, files);
     int fd = -1;
     switch (plan.prediction.way) {
       case CreatePrediction::Way::kRefused:
@@ -117,7 +122,7 @@ OpenResult PosixFileSystem::create(std::string_view name, const DistinctFrom& di
 // is waited for first, because a FIFO that has no writer yet reads as
 // ended.  The break request is looked at before every transfer: a device
 // that never ends (/dev/zero) is read until a break comes.
-TransferResult PosixFileSystem::read_some(FileHandle file, std::span<std::uint8_t> buffer) {
+TransferResult PosixFolder::read_some(FileHandle file, std::span<std::uint8_t> buffer) {
   TransferResult result;
   const bool waits = reads_of(file) != Reads::kRegular;
   for (;;) {
@@ -143,7 +148,7 @@ TransferResult PosixFileSystem::read_some(FileHandle file, std::span<std::uint8_
   }
 }
 
-std::uint64_t PosixFileSystem::skip_zeros(FileHandle file) {
+std::uint64_t PosixFolder::skip_zeros(FileHandle file) {
   return reads_of(file) == Reads::kRegular ? skip_hole(file) : 0;
 }
 
@@ -159,13 +164,13 @@ TransferResult write_transfer(int fd, std::span<const std::uint8_t> bytes) {
   return result;
 }
 
-TransferResult PosixFileSystem::write(FileHandle file, std::span<const std::uint8_t> bytes) {
+TransferResult PosixFolder::write(FileHandle file, std::span<const std::uint8_t> bytes) {
   return write_transfer(file, bytes);
 }
 
 // Linux releases the descriptor whatever close() reports, so it is never
 // retried; EINTR says nothing about the data.
-FailureCode PosixFileSystem::close(FileHandle file) {
+FailureCode PosixFolder::close(FileHandle file) {
   if (file < 0) {
     return code::kNone;
   }
@@ -177,15 +182,15 @@ FailureCode PosixFileSystem::close(FileHandle file) {
                                   : failure_code_for(errno, FileOperation::kWrite);
 }
 
-void PosixFileSystem::remember(int fd, Reads reads) {
+void PosixFolder::remember(int fd, Reads reads) {
   if (fd >= 0 && static_cast<std::size_t>(fd) < reads_.size()) {
     reads_[static_cast<std::size_t>(fd)] = reads;
   }
 }
 
-void PosixFileSystem::forget(int fd) { remember(fd, Reads::kStream); }
+void PosixFolder::forget(int fd) { remember(fd, Reads::kStream); }
 
-PosixFileSystem::Reads PosixFileSystem::reads_of(int fd) const {
+PosixFolder::Reads PosixFolder::reads_of(int fd) const {
   if (fd >= 0 && static_cast<std::size_t>(fd) < reads_.size()) {
     return reads_[static_cast<std::size_t>(fd)];
   }

@@ -37,32 +37,9 @@ OpenPrediction failed(int error) {
 
 }  // namespace
 
-TransferResult PosixFolder::read_some(FileHandle file, std::span<std::uint8_t> buffer) {
-  TransferResult result;
-  for (;;) {
-    const ssize_t n = ::read(file, buffer.data(), buffer.size());
-    if (n >= 0) {
-      result.count = static_cast<std::size_t>(n);
-      return result;
-    }
-    if (errno != EINTR) {
-      result.failure = failure_code_for(errno, FileOperation::kRead);
-      return result;
-    }
-  }
-}
-
 std::uint64_t PosixFolder::size_of(FileHandle file) const {
   struct stat st {};
   return ::fstat(file, &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
-}
-
-std::uint64_t PosixFolder::skip_hole(FileHandle file) { return platform::skip_hole(file); }
-
-void PosixFolder::close(FileHandle file) {
-  if (file >= 0) {
-    ::close(file);
-  }
 }
 
 // A folder that may be searched but not listed opens, as cnfconv can run
@@ -156,6 +133,7 @@ OpenPrediction PosixFolder::open_by_rule(std::string_view name) {
   if (opened < 0) {
     return failed(errno);
   }
+  remember(opened, Reads::kRegular);
   outcome.way = OpenPrediction::Way::kOpened;
   outcome.file = ReadFile(*this, opened);
   return outcome;
@@ -165,7 +143,7 @@ OpenPrediction PosixFolder::open_by_rule(std::string_view name) {
 // without its access time: root, its own rights back, sets that on the
 // open file.  The file also serves the one-step sync of its file system
 // where the folder itself cannot be opened.
-OpenPrediction PosixFolder::open_read(std::string_view name) {
+OpenPrediction PosixFolder::foresee_open(std::string_view name) {
   OpenPrediction outcome = open_by_rule(name);
   if (outcome.way != OpenPrediction::Way::kOpened) {
     return outcome;

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <array>
+#include <cstdint>
+#include <span>
 #include <string>
 
 #include "conversion/folder.h"
@@ -7,21 +10,33 @@
 
 namespace cnfconv::platform {
 
-// A folder looked at through POSIX calls made relative to a descriptor of
-// it, by the same rule and the same steps as the run's own files
-// (folder_access.h), so that what it tells is what the run then meets.
+// A folder through POSIX calls made relative to a descriptor of it, by the
+// folder's rule for names others may have made (folder_access.h): the
+// run's files (posix_files.cpp), the look at it by the same rule and the
+// same steps, so that what it tells is what the run then meets
+// (posix_folder.cpp), and the changes (posix_folder_changes.cpp).
 class PosixFolder final : public Folder {
  public:
   explicit PosixFolder(const std::string& path);
   // The folder `name` in the folder open as `parent`, not through a link.
   PosixFolder(int parent, std::string_view name);
 
+  // The run's files.
+  OpenResult open_read(std::string_view name) override;
+  OpenResult create(std::string_view name, const DistinctFrom& distinct) override;
+  TransferResult read_some(FileHandle file, std::span<std::uint8_t> buffer) override;
+  std::uint64_t skip_zeros(FileHandle file) override;
+  TransferResult write(FileHandle file, std::span<const std::uint8_t> bytes) override;
+  FailureCode close(FileHandle file) override;
+
+  // The look.
   [[nodiscard]] const std::string& problem() const override { return problem_; }
   [[nodiscard]] NameFacts facts(std::string_view name) override;
-  [[nodiscard]] OpenPrediction open_read(std::string_view name) override;
+  [[nodiscard]] OpenPrediction foresee_open(std::string_view name) override;
   [[nodiscard]] CreatePrediction predict_create(std::string_view name,
                                                 const DistinctFiles& distinct) override;
   [[nodiscard]] std::uint64_t size_limit() const override;
+  [[nodiscard]] std::uint64_t size_of(FileHandle file) const override;
 
   // The changes (posix_folder_changes.cpp).
   Change lock(std::chrono::milliseconds wait) override;
@@ -46,10 +61,11 @@ class PosixFolder final : public Folder {
   std::unique_ptr<Folder> subfolder(std::string_view name) override;
 
  private:
-  TransferResult read_some(FileHandle file, std::span<std::uint8_t> buffer) override;
-  [[nodiscard]] std::uint64_t size_of(FileHandle file) const override;
-  std::uint64_t skip_hole(FileHandle file) override;
-  void close(FileHandle file) override;
+  // What an open descriptor reads from: a regular file never waits.
+  enum class Reads : std::uint8_t { kStream, kRegular };
+  void remember(int fd, Reads reads);
+  void forget(int fd);
+  [[nodiscard]] Reads reads_of(int fd) const;
 
   // The folder opened for reading, for its lock, its sync and its listing.
   int opened();
@@ -64,7 +80,12 @@ class PosixFolder final : public Folder {
   FolderAccess access_;
   std::string problem_;
   UniqueFd opened_;
+  std::array<Reads, 256> reads_{};  // by descriptor; beyond it, every file is a stream
   UniqueFd any_fd_;  // a file of the folder, open, for the sync of its file system
 };
+
+// Writes the bytes at the descriptor's position as the run's write does:
+// a full medium makes it short, any other error fails it with its code.
+TransferResult write_transfer(int fd, std::span<const std::uint8_t> bytes);
 
 }  // namespace cnfconv::platform

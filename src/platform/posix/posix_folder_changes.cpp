@@ -23,7 +23,6 @@
 
 #include "platform/posix/error_codes.h"
 #include "platform/posix/folder_checks.h"
-#include "platform/posix/posix_files.h"
 #include "platform/posix/posix_folder.h"
 
 namespace cnfconv::platform {

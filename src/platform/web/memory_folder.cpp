@@ -105,7 +105,7 @@ NameFacts MemoryFolder::facts(std::string_view name) {
   return facts;
 }
 
-OpenPrediction MemoryFolder::open_read(std::string_view name) {
+OpenPrediction MemoryFolder::foresee_open(std::string_view name) {
   OpenPrediction outcome;
   const std::size_t at = chosen(name);
   if (at == files_.size()) {
@@ -156,10 +156,11 @@ std::uint64_t MemoryFolder::size_of(FileHandle file) const {
   return at == files_.size() ? 0 : files_[at].bytes().size();
 }
 
-void MemoryFolder::close(FileHandle file) {
+FailureCode MemoryFolder::close(FileHandle file) {
   if (OpenFile* f = open_file(file)) {
     f->open = false;
   }
+  return code::kNone;
 }
 
 MadeFile MemoryFolder::make_file(std::string_view name, const ReadFile& /*like*/) {
@@ -293,34 +294,34 @@ Change MemoryFolder::foresee_remove(const Named& name) {
              : refusal(Change::Failure::kChanged, "another file has the name now");
 }
 
-OpenResult MemoryFolder::RunFiles::open_read(std::string_view name) {
-  const std::size_t at = folder_.index_of(name);
-  if (at == folder_.files_.size()) {
+OpenResult MemoryFolder::open_read(std::string_view name) {
+  const std::size_t at = index_of(name);
+  if (at == files_.size()) {
     return {-1, code::kFileNotFound};
   }
-  return {folder_.take(at, false), code::kNone};
+  return {take(at, false), code::kNone};
 }
 
-OpenResult MemoryFolder::RunFiles::create(std::string_view name, const DistinctFrom& distinct) {
-  std::vector<MemoryFile>& files = folder_.files_;
-  std::size_t at = folder_.index_of(name);
-  const OpenFile* held = folder_.open_file(distinct.open_file);
+OpenResult MemoryFolder::create(std::string_view name, const DistinctFrom& distinct) {
+  std::vector<MemoryFile>& files = files_;
+  std::size_t at = index_of(name);
+  const OpenFile* held = open_file(distinct.open_file);
   if ((held != nullptr && at != files.size() && held->file == files[at].serial) ||
       (!distinct.name.empty() && same_name(name, distinct.name))) {
     return {-1, code::kAccessDenied};
   }
   if (at == files.size()) {
-    folder_.add(std::string(name), {}, 0);
+    add(std::string(name), {}, 0);
     at = files.size() - 1;
   }
   files[at].data.clear();
   files[at].made = true;
-  return {folder_.take(at, true), code::kNone};
+  return {take(at, true), code::kNone};
 }
 
-TransferResult MemoryFolder::RunFiles::write(FileHandle file, std::span<const std::uint8_t> bytes) {
-  OpenFile* f = folder_.open_file(file);
-  MemoryFile* out = f == nullptr || !f->writes ? nullptr : folder_.file_of(*f);
+TransferResult MemoryFolder::write(FileHandle file, std::span<const std::uint8_t> bytes) {
+  OpenFile* f = open_file(file);
+  MemoryFile* out = f == nullptr || !f->writes ? nullptr : file_of(*f);
   if (out == nullptr) {
     return {0, code::kAccessDenied};
   }

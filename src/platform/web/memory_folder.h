@@ -56,9 +56,8 @@ class FolderMirror {
 // first on a mirror, when it has one); a file has one name only, as on a
 // FAT disk, so the old record is kept by a copy.  The run's create
 // makes a file of the page's own, whatever was chosen, and refuses only a
-// file the run reads; predict_create foresees it so.  The run opens and
-// creates its files through run_files(): FileSystem and Folder name their
-// opens and closes alike, with other results, so one object cannot be both.
+// file the run reads; predict_create foresees it so.  The run's own opens
+// see the files it made too.
 class MemoryFolder final : public Folder {
  public:
   MemoryFolder() = default;
@@ -73,15 +72,20 @@ class MemoryFolder final : public Folder {
   [[nodiscard]] const MemoryFile* find(std::string_view name) const;
   [[nodiscard]] const std::vector<MemoryFile>& files() const { return files_; }
 
-  // The files as the run opens, reads, creates and writes them.
-  [[nodiscard]] FileSystem& run_files() { return run_files_; }
+  // The run's files.
+  OpenResult open_read(std::string_view name) override;
+  OpenResult create(std::string_view name, const DistinctFrom& distinct) override;
+  TransferResult read_some(FileHandle file, std::span<std::uint8_t> buffer) override;
+  TransferResult write(FileHandle file, std::span<const std::uint8_t> bytes) override;
+  FailureCode close(FileHandle file) override;
 
   [[nodiscard]] const std::string& problem() const override { return problem_; }
   [[nodiscard]] NameFacts facts(std::string_view name) override;
-  [[nodiscard]] OpenPrediction open_read(std::string_view name) override;
+  [[nodiscard]] OpenPrediction foresee_open(std::string_view name) override;
   [[nodiscard]] CreatePrediction predict_create(std::string_view name,
                                                 const DistinctFiles& distinct) override;
   [[nodiscard]] std::uint64_t size_limit() const override { return UINT64_MAX; }
+  [[nodiscard]] std::uint64_t size_of(FileHandle file) const override;
 
   MadeFile make_file(std::string_view name, const ReadFile& like) override;
   TransferResult write_made(FileHandle file, std::span<const std::uint8_t> bytes) override;
@@ -101,24 +105,6 @@ class MemoryFolder final : public Folder {
   Change foresee_sync() override { return {}; }
 
  private:
-  class RunFiles final : public FileSystem {
-   public:
-    explicit RunFiles(MemoryFolder& folder) : folder_(folder) {}
-    OpenResult open_read(std::string_view name) override;
-    OpenResult create(std::string_view name, const DistinctFrom& distinct) override;
-    TransferResult read_some(FileHandle file, std::span<std::uint8_t> buffer) override {
-      return folder_.read_some(file, buffer);
-    }
-    TransferResult write(FileHandle file, std::span<const std::uint8_t> bytes) override;
-    FailureCode close(FileHandle file) override {
-      folder_.close(file);
-      return code::kNone;
-    }
-
-   private:
-    MemoryFolder& folder_;
-  };
-
   struct OpenFile {
     std::uint64_t file;  // its serial
     bool writes;         // opened by a create
@@ -126,10 +112,6 @@ class MemoryFolder final : public Folder {
     bool open = true;
   };
 
-  TransferResult read_some(FileHandle file, std::span<std::uint8_t> buffer) override;
-  [[nodiscard]] std::uint64_t size_of(FileHandle file) const override;
-  std::uint64_t skip_hole(FileHandle /*file*/) override { return 0; }
-  void close(FileHandle file) override;
 
   [[nodiscard]] std::size_t index_of(std::string_view name) const;  // files_.size(): none
   // The chosen file that the name matches, as index_of; made files are none.
@@ -149,7 +131,6 @@ class MemoryFolder final : public Folder {
   std::uint64_t next_serial_ = 1;
   std::string problem_;
   FolderMirror* mirror_ = nullptr;
-  RunFiles run_files_{*this};
 };
 
 // Whether two names are the same to MS-DOS.

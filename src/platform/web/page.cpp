@@ -193,7 +193,7 @@ EMSCRIPTEN_KEEPALIVE int web_run() {
   auto& s = state();
   s.console = std::make_unique<cnfconv::platform::WebConsole>(s.page);
   cnfconv::platform::ScreenReport report(*s.console);
-  const int status = cnfconv::run_conversion(*s.console, s.folder.run_files(), report);
+  const int status = cnfconv::run_conversion(*s.console, s.folder, report);
   s.report = report.line();
   return status;
 }

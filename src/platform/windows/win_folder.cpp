@@ -116,17 +116,42 @@ void* WinFolder::handle_of(FileHandle file) const {
              : nullptr;
 }
 
-void WinFolder::close(FileHandle file) {
+// The run's files go through the run's own file system, by the folder's
+// path; the looked-at ones are the folder's.
+OpenResult WinFolder::open_read(std::string_view name) {
+  OpenResult opened = run_->open_read(prefix_ + std::string(name));
+  opened.handle = opened.handle >= 0 ? opened.handle + kRunFiles : opened.handle;
+  return opened;
+}
+
+OpenResult WinFolder::create(std::string_view name, const DistinctFrom& distinct) {
+  const DistinctFrom there{distinct.open_file >= kRunFiles ? distinct.open_file - kRunFiles : -1,
+                           distinct.name};
+  OpenResult made = run_->create(prefix_ + std::string(name), there);
+  made.handle = made.handle >= 0 ? made.handle + kRunFiles : made.handle;
+  return made;
+}
+
+TransferResult WinFolder::write(FileHandle file, std::span<const std::uint8_t> bytes) {
+  return file >= kRunFiles ? run_->write(file - kRunFiles, bytes)
+                           : TransferResult{0, code::kAccessDenied, false};
+}
+
+FailureCode WinFolder::close(FileHandle file) {
+  if (file >= kRunFiles) {
+    return run_->close(file - kRunFiles);
+  }
   if (HANDLE handle = handle_of(file); handle != nullptr) {
     ::CloseHandle(handle);
     handles_[static_cast<std::size_t>(file)] = nullptr;
   }
+  return code::kNone;
 }
 
-// Holes of sparse files are read as the zeros they hold.
-std::uint64_t WinFolder::skip_hole(FileHandle) { return 0; }
-
 TransferResult WinFolder::read_some(FileHandle file, std::span<std::uint8_t> buffer) {
+  if (file >= kRunFiles) {
+    return run_->read_some(file - kRunFiles, buffer);
+  }
   TransferResult result;
   DWORD moved = 0;
   const DWORD wanted =
@@ -160,6 +185,7 @@ WinFolder::WinFolder(const std::string& path) {
     prefix_ += '\\';
   }
   others_ = problem_.empty() && owned_by_another(path);
+  run_ = std::make_unique<WinFileSystem>(others_);
 }
 
 bool WinFolder::refused_link(const std::string& path) const {
@@ -208,7 +234,7 @@ FileHandle WinFolder::keep(void* handle) {
 
 // A pipe or a device is not opened: a pipe's reads wait, and what a
 // device gives is its own.  Anything else is opened as cnfconv.exe opens it.
-OpenPrediction WinFolder::open_read(std::string_view name) {
+OpenPrediction WinFolder::foresee_open(std::string_view name) {
   const std::string path = prefix_ + std::string(name);
   OpenPrediction outcome;
   if (refused_link(path)) {

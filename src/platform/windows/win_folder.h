@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "conversion/folder.h"
+#include "platform/windows/win_files.h"
 
 namespace cnfconv::platform {
 
@@ -16,12 +17,20 @@ class WinFolder final : public Folder {
   explicit WinFolder(const std::string& path);
   ~WinFolder() override;
 
+  // The run's files, as cnfconv's run makes them in this folder.
+  OpenResult open_read(std::string_view name) override;
+  OpenResult create(std::string_view name, const DistinctFrom& distinct) override;
+  TransferResult read_some(FileHandle file, std::span<std::uint8_t> buffer) override;
+  TransferResult write(FileHandle file, std::span<const std::uint8_t> bytes) override;
+  FailureCode close(FileHandle file) override;
+
   [[nodiscard]] const std::string& problem() const override { return problem_; }
   [[nodiscard]] NameFacts facts(std::string_view name) override;
-  [[nodiscard]] OpenPrediction open_read(std::string_view name) override;
+  [[nodiscard]] OpenPrediction foresee_open(std::string_view name) override;
   [[nodiscard]] CreatePrediction predict_create(std::string_view name,
                                                 const DistinctFiles& distinct) override;
   [[nodiscard]] std::uint64_t size_limit() const override;
+  [[nodiscard]] std::uint64_t size_of(FileHandle file) const override;
 
   // The changes (win_folder_changes.cpp).
   Change lock(std::chrono::milliseconds wait) override;
@@ -57,10 +66,6 @@ class WinFolder final : public Folder {
   // Keeps an open handle among the folder's files.
   FileHandle keep(void* handle);
 
-  TransferResult read_some(FileHandle file, std::span<std::uint8_t> buffer) override;
-  [[nodiscard]] std::uint64_t size_of(FileHandle file) const override;
-  std::uint64_t skip_hole(FileHandle file) override;
-  void close(FileHandle file) override;
 
   [[nodiscard]] void* handle_of(FileHandle file) const;
   [[nodiscard]] bool still(const Named& file, bool own) const;
@@ -74,6 +79,9 @@ class WinFolder final : public Folder {
   std::string prefix_;          // the folder's path with a separator behind it
   bool others_ = false;         // the folder belongs to another user
   std::vector<void*> handles_;  // the open files, by FileHandle; null where free
+  // The run's own files, numbered from kRunFiles on.
+  static constexpr FileHandle kRunFiles = 1 << 20;
+  std::unique_ptr<WinFileSystem> run_;
   HeldLock lock_;
 };
 
