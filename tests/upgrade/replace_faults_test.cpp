@@ -11,12 +11,19 @@
 #include <iterator>
 #include <string>
 
-#include "memory_folder.h"
+#include "platform/memory/memory_folder.h"
 #include "upgrade/folder_upgrade.h"
 #include "upgrade/outcome_output.h"
 
 namespace cnfconv::upgrade::testing {
 namespace {
+
+using platform::Bytes;
+using platform::FolderState;
+using platform::MemoryFolder;
+
+// A folder as Linux has one, of the user 1000.
+constexpr MemoryFolder::Settings kPosix{true, true, false, 1000};
 
 Bytes sample(const std::string& path) {
   std::ifstream in(std::string(CNFCONV_SAMPLES_DIR) + "/" + path, std::ios::binary);
@@ -81,7 +88,7 @@ struct Case {
   bool one_step;  // the file system is synced in one step
 };
 
-MemoryFolder::Settings settings_of(const Case& c) { return {c.hard_links, c.one_step}; }
+MemoryFolder::Settings settings_of(const Case& c) { return {true, c.hard_links, c.one_step, 1000}; }
 
 class ReplaceFaults : public ::testing::TestWithParam<Case> {};
 
@@ -389,9 +396,9 @@ TEST(UpgradeDecisions, FromTheFolderAlone) {
   };
   for (const StateCase& c : cases) {
     SCOPED_TRACE(c.name);
-    MemoryFolder folder;
+    MemoryFolder folder(kPosix);
     for (const auto& [name, bytes] : c.files) {
-      folder.put(name, bytes, c.owners.contains(name) ? c.owners.at(name) : 1000);
+      folder.put_as(c.owners.contains(name) ? c.owners.at(name) : 1000, name, bytes);
     }
     const FolderOutcome outcome = upgrade_folder(folder, {});
     EXPECT_EQ(outcome.action, c.action) << outcome.reason;
@@ -402,7 +409,7 @@ TEST(UpgradeDecisions, FromTheFolderAlone) {
 
 // Another process holds the lock: the folder is told so, untouched.
 TEST(UpgradeDecisions, ALockHeldElsewhereIsWaitedForAndThenTold) {
-  MemoryFolder folder;
+  MemoryFolder folder(kPosix);
   lay_out(folder, kRelease31);
   folder.hold_lock(true);
   const FolderOutcome outcome = upgrade_folder(folder, {});
@@ -414,7 +421,7 @@ TEST(UpgradeDecisions, ALockHeldElsewhereIsWaitedForAndThenTold) {
 // A file size limit below the new record's size: the folder fails with
 // the limit named, nothing made.
 TEST(UpgradeDecisions, AFileSizeLimitBelowTheNewRecordFailsTheFolder) {
-  MemoryFolder folder;
+  MemoryFolder folder(kPosix);
   lay_out(folder, kRelease31);
   folder.set_size_limit(1024);
   for (const bool dry : {true, false}) {
@@ -431,7 +438,7 @@ TEST(UpgradeDecisions, AFileSizeLimitBelowTheNewRecordFailsTheFolder) {
 }
 
 TEST(UpgradeDecisions, DryRunChangesNothing) {
-  MemoryFolder folder;
+  MemoryFolder folder(kPosix);
   lay_out(folder, kRelease23);
   const FolderOutcome outcome = upgrade_folder(folder, {false, true});
   EXPECT_EQ(outcome.action, Action::kUpgraded);
@@ -443,9 +450,9 @@ TEST(UpgradeDecisions, DryRunChangesNothing) {
 // A BRAXEL.OLD that converts to BRAXEL.CNF but belongs to someone else
 // may have been planted: it is not put in BRAXEL.CNF's place.
 TEST(UpgradeDecisions, UndoOnlyWithABackupOfTheRecordsOwner) {
-  MemoryFolder folder;
+  MemoryFolder folder(kPosix);
   folder.put("BRAXEL.CNF", kRelease31.converted);
-  folder.put("BRAXEL.OLD", kRelease31.old, 2000);
+  folder.put_as(2000, "BRAXEL.OLD", kRelease31.old);
   const FolderOutcome outcome = upgrade_folder(folder, {true, false});
   EXPECT_EQ(outcome.action, Action::kSkipped);
   EXPECT_NE(outcome.reason.find("belongs to another user"), std::string::npos) << outcome.reason;
@@ -467,7 +474,7 @@ TEST(UpgradeDecisions, DiffKeepsTheAccountOfTheRunInMemory) {
        {DiffCase{&kRelease23, 1060, 1362, 302, 9}, DiffCase{&kRelease31, 1729, 2042, 313, 6}}) {
     SCOPED_TRACE(c.sample->release);
     for (const bool dry_run : {true, false}) {
-      MemoryFolder folder;
+      MemoryFolder folder(kPosix);
       lay_out(folder, *c.sample);
       const FolderOutcome outcome = upgrade_folder(folder, {false, dry_run, true});
       EXPECT_EQ(outcome.action, Action::kUpgraded) << outcome.reason;
@@ -485,18 +492,18 @@ TEST(UpgradeDecisions, DiffKeepsTheAccountOfTheRunInMemory) {
       EXPECT_EQ(table->not_identity, c.sample == &kRelease23 ? 26U : 0U);
       EXPECT_EQ(folder.contents(), dry_run ? before(*c.sample) : after(*c.sample));
     }
-    MemoryFolder plain;
+    MemoryFolder plain(kPosix);
     lay_out(plain, *c.sample);
     EXPECT_TRUE(upgrade_folder(plain, {false, true}).changes.empty());
   }
-  MemoryFolder no_table;
+  MemoryFolder no_table(kPosix);
   no_table.put("BRAXEL.CNF", kRelease23.old);
   const FolderOutcome failed = upgrade_folder(no_table, {false, true, true});
   EXPECT_EQ(failed.action, Action::kFailed);
   EXPECT_TRUE(failed.changes.empty());
   // A folder whose run in memory completed but whose new record then
   // cannot be made is not upgraded: no account is told of it.
-  MemoryFolder unmade;
+  MemoryFolder unmade(kPosix);
   lay_out(unmade, kRelease31);
   unmade.fail_call(1);
   const Task diff{false, false, true};
@@ -508,7 +515,7 @@ TEST(UpgradeDecisions, DiffKeepsTheAccountOfTheRunInMemory) {
 }
 
 TEST(UpgradeDecisions, UndoOnlyWhereTheRecordIsStillTheUpgrade) {
-  MemoryFolder folder;
+  MemoryFolder folder(kPosix);
   lay_out(folder, kRelease31);
   ASSERT_EQ(upgrade_folder(folder, {}).action, Action::kUpgraded);
   Bytes changed = kRelease31.converted;

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/web/memory_folder.h"
+#include "platform/memory/memory_folder.h"
 
 namespace cnfconv::platform {
 namespace {

@@ -3,7 +3,7 @@
 // and creates its files through run_files(); cnfcheck looks at the chosen
 // files through the Folder.
 
-#include "platform/web/memory_folder.h"
+#include "platform/memory/memory_folder.h"
 
 #include <gtest/gtest.h>
 

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "conversion/run.h"
-#include "platform/web/memory_folder.h"
+#include "platform/memory/memory_folder.h"
 #include "support/expected_run.h"
 #include "support/page_view.h"
 

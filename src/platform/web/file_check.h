@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "check/folder_check.h"
-#include "platform/web/memory_folder.h"
+#include "platform/memory/memory_folder.h"
 
 namespace cnfconv::platform {
 

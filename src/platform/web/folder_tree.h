@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/web/memory_folder.h"
+#include "platform/memory/memory_folder.h"
 #include "upgrade/folder_upgrade.h"
 #include "upgrade/outcome_output.h"
 

@@ -16,10 +16,10 @@
 
 #include "conversion/dialogue.h"
 #include "conversion/run.h"
+#include "platform/memory/memory_folder.h"
 #include "platform/web/browser_keys.h"
 #include "platform/web/file_check.h"
 #include "platform/web/folder_tree.h"
-#include "platform/web/memory_folder.h"
 #include "platform/web/text_screen.h"
 #include "platform/web/web_console.h"
 
