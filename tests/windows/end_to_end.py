@@ -386,7 +386,8 @@ def main():
         return
     case = CASES[args.name]
     wine = [args.wine] if args.wine else []
-    work = args.work / args.name.split(".", 1)[1]
+    # Both tables have cases of the same name: each has folders of its own.
+    work = args.work / args.name
     shutil.rmtree(work, ignore_errors=True)
     work.mkdir(parents=True)
     if isinstance(case, Run):
