@@ -106,6 +106,12 @@ STATES = {
         failure=ACCESS_DENIED),
     "new_cnf_a_link_to_a_missing_file": State(
         links=(("symbolic", "NEW.CNF", "OTHER.CNF"),), way="unknown", made=("OTHER.CNF",)),
+    "braxel_xlt_a_link_to_a_missing_new_cnf": State(
+        files=("3.1/BRAXEL.CNF",), links=(("symbolic", "BRAXEL.XLT", "NEW.CNF"),), way="unknown",
+        failure=ACCESS_DENIED),
+    "braxel_xlt_a_link_to_a_missing_file": State(
+        files=("3.1/BRAXEL.CNF",), links=(("symbolic", "BRAXEL.XLT", "OTHER.XLT"),), way="unknown",
+        made=("NEW.CNF",)),
     "new_cnf_a_link_into_a_missing_folder": State(
         links=(("symbolic", "NEW.CNF", "nowhere/NEW.CNF"),), way="unknown", failure=FILE_NOT_FOUND),
 }

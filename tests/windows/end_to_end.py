@@ -189,6 +189,8 @@ CHECKS = {
     # file leads cannot be told.
     "new_cnf_a_link_to_a_missing_braxel_xlt": Check(
         files=SAMPLE_3_1, links=(("symbolic", "NEW.CNF", "BRAXEL.XLT"),), depends=("1", "2")),
+    "braxel_xlt_a_link_to_a_missing_new_cnf": Check(
+        files=SAMPLE_3_1, links=(("symbolic", "BRAXEL.XLT", "NEW.CNF"),), depends=("1", "2")),
     "braxel_xlt_a_fifo": Check(files=SAMPLE_2_3, fifo_table=True, depends=("1",)),
 }
 

@@ -36,6 +36,15 @@ bool leads_to(const NamedFolder& folder, std::string_view name, const FileId& id
   return other.error == ERROR_SUCCESS && other.kind == FileKind::kRegular && other.id == id;
 }
 
+// Whether `name`, if any, is a link to a missing file.
+bool links_to_missing(const NamedFolder& folder, std::string_view name) {
+  if (name.empty()) {
+    return false;
+  }
+  const std::string path = std::string(folder.prefix) + std::string(name);
+  return look(path).error == ERROR_FILE_NOT_FOUND && !absent(path);
+}
+
 }  // namespace
 
 FileId id_of(const BY_HANDLE_FILE_INFORMATION& info) {
@@ -107,10 +116,19 @@ CreatePlan plan_create(const NamedFolder& folder, std::string_view name,
   const Looked looked = look(path);
   if (looked.error == ERROR_FILE_NOT_FOUND) {
     // Where a link to a missing file leads is not told (Wine shows no
-    // link to Windows programs): only the create finds it out.
-    plan.prediction =
-        absent(path) ? CreatePrediction{Way::kCreates, code::kNone, {}, {}}
-                     : CreatePrediction{Way::kUnknown, code::kNone, "a link to a missing file", {}};
+    // link to Windows programs): only the create finds it out, the file
+    // the run opens later being such a link too.
+    if (!absent(path)) {
+      plan.prediction = {Way::kUnknown, code::kNone, "a link to a missing file", {}};
+    } else if (links_to_missing(folder, distinct.name)) {
+      plan.prediction = {
+          Way::kUnknown,
+          code::kNone,
+          "absent, but the link " + std::string(distinct.name) + " to a missing file may lead here",
+          {}};
+    } else {
+      plan.prediction.way = Way::kCreates;
+    }
     return plan;
   }
   if (looked.error != ERROR_SUCCESS) {
