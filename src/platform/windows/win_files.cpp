@@ -124,11 +124,10 @@ OpenResult WinFileSystem::create(std::string_view name, const DistinctFrom& dist
   } else if (::GetFileInformationByHandle(handle, &info) == 0) {
     failure = failure_code_for(::GetLastError());
   } else if (const CreatePlan held = plan_create(folder, name, files);
-             held.prediction.way == CreatePrediction::Way::kRefused) {
-    failure = held.prediction.failure;
-  } else if (held.prediction.way != CreatePrediction::Way::kReplaces ||
+             held.prediction.way != CreatePrediction::Way::kReplaces ||
              held.existing.id != id_of(info)) {
-    failure = code::kAccessDenied;  // the name no longer leads to the file opened
+    // Another name of a file the run reads, or the name leads elsewhere now.
+    failure = code::kAccessDenied;
   } else if (::SetEndOfFile(handle) == 0) {
     failure = failure_code_for(::GetLastError());
   }
