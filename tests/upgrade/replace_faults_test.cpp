@@ -90,6 +90,15 @@ struct Case {
 
 MemoryFolder::Settings settings_of(const Case& c) { return {true, c.hard_links, c.one_step, 1000}; }
 
+std::string case_name(const Case& c) {
+  return std::string(c.sample == &kRelease23 ? "Release23" : "Release31") +
+         (c.hard_links ? "Links" : "NoHardLinks") + (c.one_step ? "OneStepSync" : "SyncEach");
+}
+// As the test's name: ctest takes the printed parameter into the names it
+// gives, where a dump of the bytes, a pointer among them, would change
+// from build to build.
+void PrintTo(const Case& c, std::ostream* os) { *os << case_name(c); }
+
 class ReplaceFaults : public ::testing::TestWithParam<Case> {};
 
 TEST_P(ReplaceFaults, CleanRunThenSecondRunChangesNothing) {

@@ -189,6 +189,8 @@ CHECKS = {
     # file leads cannot be told.
     "new_cnf_a_link_to_a_missing_braxel_xlt": Check(
         files=SAMPLE_3_1, links=(("symbolic", "NEW.CNF", "BRAXEL.XLT"),), depends=("1", "2")),
+    "braxel_xlt_a_link_to_a_missing_new_cnf": Check(
+        files=SAMPLE_3_1, links=(("symbolic", "BRAXEL.XLT", "NEW.CNF"),), depends=("1", "2")),
     "braxel_xlt_a_fifo": Check(files=SAMPLE_2_3, fifo_table=True, depends=("1",)),
 }
 
@@ -386,7 +388,8 @@ def main():
         return
     case = CASES[args.name]
     wine = [args.wine] if args.wine else []
-    work = args.work / args.name.split(".", 1)[1]
+    # Both tables have cases of the same name: each has folders of its own.
+    work = args.work / args.name
     shutil.rmtree(work, ignore_errors=True)
     work.mkdir(parents=True)
     if isinstance(case, Run):

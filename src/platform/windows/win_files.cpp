@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/windows/break_request.h"
+#include "platform/windows/create_plan.h"
 #include "platform/windows/error_codes.h"
 #include "platform/windows/write_all.h"
 
@@ -23,49 +24,6 @@ constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE;
 // How often a read of a pipe that has nothing yet looks again: well
 // within the time a break should take to act.
 constexpr DWORD kPipePollMs = 20;
-
-// A file created with normal attributes over a hidden or system file fails
-// with access denied, as CREATE_ALWAYS has it; the create opens without
-// truncating and so tests for that itself.
-constexpr DWORD kRefusedAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
-
-struct FileIdentity {
-  DWORD volume = 0;
-  DWORD index_high = 0;
-  DWORD index_low = 0;
-  bool operator==(const FileIdentity&) const = default;
-};
-
-bool identity_of(HANDLE handle, FileIdentity& id) {
-  BY_HANDLE_FILE_INFORMATION info{};
-  if (handle == INVALID_HANDLE_VALUE || ::GetFileInformationByHandle(handle, &info) == 0) {
-    return false;
-  }
-  id = {info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
-  return true;
-}
-
-// The file that `path` leads to, through any links, opened with no access
-// asked, only to read its information; INVALID_HANDLE_VALUE for none.
-// Backup semantics open a folder too, which is then simply another file.
-HANDLE open_for_information(const std::string& path) {
-  return ::CreateFileA(path.c_str(), 0, kShareAll | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                       FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-}
-
-// Whether the file that `name` leads to, if any, has the identity `id`.
-bool names_file(std::string_view name, const FileIdentity& id) {
-  if (name.empty()) {
-    return false;
-  }
-  const HANDLE handle = open_for_information(std::string(name));
-  FileIdentity other;
-  const bool same = identity_of(handle, other) && other == id;
-  if (handle != INVALID_HANDLE_VALUE) {
-    ::CloseHandle(handle);
-  }
-  return same;
-}
 
 // Whether the handle is a link itself, opened as one: only a name opened
 // with FILE_FLAG_OPEN_REPARSE_POINT can be.
@@ -127,32 +85,31 @@ OpenResult WinFileSystem::open_read(std::string_view name) {
   return take_slot(handle);
 }
 
-// Opened without truncating: the file is cut only once it is known to be a
-// disk file of its own.
+// As planned (create_plan.h): an existing file is opened as itself,
+// without truncating, and a missing one is made where the name leads.
+// What was opened is planned again: only a disk file that the plan then
+// lets the create replace is cut, so a name changed since the first plan,
+// or a file made through a link that is another name of a file the run
+// reads, is refused.
 OpenResult WinFileSystem::create(std::string_view name, const DistinctFrom& distinct) {
   const std::string path(name);
-  const DWORD attributes = ::GetFileAttributesA(path.c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & kRefusedAttributes) != 0) {
-    return {-1, code::kAccessDenied};
+  const Slot* open = slot_of(distinct.open_file);
+  BY_HANDLE_FILE_INFORMATION open_info{};
+  const bool holds_one =
+      open != nullptr && ::GetFileInformationByHandle(open->handle, &open_info) != 0;
+  const FileId open_id = id_of(open_info);
+  const DistinctFiles files{holds_one ? &open_id : nullptr, {}, distinct.name};
+  const NamedFolder folder{{}, open_flags_ != 0};
+  const CreatePlan plan = plan_create(folder, name, files);
+  if (plan.prediction.way == CreatePrediction::Way::kRefused) {
+    return {-1, plan.prediction.failure};
   }
-  // Whether the create makes the file: ERROR_ALREADY_EXISTS would not
-  // tell, as a link of that name counts as there.  A name is not opened to
-  // find out, as opening a pipe would connect to it; but the attributes of
-  // a symbolic link are the link's own, so a link is followed by an open
-  // that asks no access, and one that leads nowhere makes the file.
-  bool made = attributes == INVALID_FILE_ATTRIBUTES;
-  if (!made && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
-    const HANDLE target = open_for_information(path);
-    made = target == INVALID_HANDLE_VALUE;
-    if (!made) {
-      ::CloseHandle(target);
-    }
-  }
+  const bool made = plan.prediction.way != CreatePrediction::Way::kReplaces;
   // Others may remove the new file while the run has it open, so that the
   // run can remove a file it made and refused by its handle.
-  const HANDLE handle =
-      ::CreateFileA(path.c_str(), GENERIC_WRITE, kShareAll | FILE_SHARE_DELETE, nullptr,
-                    OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | open_flags_, nullptr);
+  const HANDLE handle = ::CreateFileA(path.c_str(), GENERIC_WRITE, kShareAll | FILE_SHARE_DELETE,
+                                      nullptr, made ? OPEN_ALWAYS : OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL | open_flags_, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     return {-1, failure_code_for(::GetLastError())};
   }
@@ -161,16 +118,16 @@ OpenResult WinFileSystem::create(std::string_view name, const DistinctFrom& dist
     return {-1, code::kAccessDenied};
   }
   FailureCode failure = code::kNone;
-  FileIdentity id;
-  const Slot* open = slot_of(distinct.open_file);
-  FileIdentity open_id;
+  BY_HANDLE_FILE_INFORMATION info{};
   if (::GetFileType(handle) != FILE_TYPE_DISK) {
     failure = code::kNotReady;  // a device or a pipe: no medium to hold the record
-  } else if (!identity_of(handle, id)) {
+  } else if (::GetFileInformationByHandle(handle, &info) == 0) {
     failure = failure_code_for(::GetLastError());
-  } else if ((open != nullptr && identity_of(open->handle, open_id) && open_id == id) ||
-             names_file(distinct.name, id)) {
-    failure = code::kAccessDenied;  // another name of a file the run reads
+  } else if (const CreatePlan held = plan_create(folder, name, files);
+             held.prediction.way != CreatePrediction::Way::kReplaces ||
+             held.existing.id != id_of(info)) {
+    // Another name of a file the run reads, or the name leads elsewhere now.
+    failure = code::kAccessDenied;
   } else if (::SetEndOfFile(handle) == 0) {
     failure = failure_code_for(::GetLastError());
   }

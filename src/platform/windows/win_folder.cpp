@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <limits>
 #include <string>
-#include <system_error>
 
+#include "platform/windows/create_plan.h"
 #include "platform/windows/error_codes.h"
 #include "platform/windows/folder_owner.h"
 
@@ -15,9 +15,6 @@ namespace {
 
 // As cnfconv.exe shares its files: others may read and write them.
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE;
-constexpr const char* kOthersLink = "a link in a folder of another user";
-// A file of these attributes is never replaced (CREATE_ALWAYS refuses it).
-constexpr DWORD kRefusedAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
 
 class UniqueHandle {
  public:
@@ -35,70 +32,6 @@ class UniqueHandle {
  private:
   HANDLE handle_;
 };
-
-// Opens a name only to look at it: no access is asked, so nothing of the
-// file is read or locked; a folder opens too.
-HANDLE open_to_look(const std::string& path) {
-  return ::CreateFileA(path.c_str(), 0, kShareAll | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                       FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-}
-
-struct Looked {
-  DWORD error = ERROR_SUCCESS;
-  FileKind kind = FileKind::kMissing;
-  FileId id;
-  std::uint64_t size = 0;
-  DWORD attributes = 0;
-};
-
-Looked look(const std::string& path) {
-  Looked looked;
-  const UniqueHandle handle(open_to_look(path));
-  if (!handle.ok()) {
-    looked.error = ::GetLastError();
-    return looked;
-  }
-  const DWORD type = ::GetFileType(handle.get());
-  if (type == FILE_TYPE_PIPE) {
-    looked.kind = FileKind::kFifo;
-    return looked;
-  }
-  BY_HANDLE_FILE_INFORMATION info{};
-  if (type != FILE_TYPE_DISK || ::GetFileInformationByHandle(handle.get(), &info) == 0) {
-    looked.kind = FileKind::kDevice;
-    return looked;
-  }
-  looked.attributes = info.dwFileAttributes;
-  looked.kind = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? FileKind::kDirectory
-                                                                        : FileKind::kRegular;
-  looked.id = id_of(info);
-  looked.size = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
-  return looked;
-}
-
-bool means_missing(DWORD error) {
-  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
-}
-
-std::string message_of(DWORD error) {
-  return std::system_category().message(static_cast<int>(error));
-}
-
-CreatePrediction refused(DWORD error, std::string reason) {
-  return {CreatePrediction::Way::kRefused, failure_code_for(error), std::move(reason), {}};
-}
-
-// Whether a name that opens as nothing is no entry of the folder at all,
-// rather than a link to something missing.
-bool absent(const std::string& path) {
-  WIN32_FIND_DATAA found{};
-  const HANDLE search = ::FindFirstFileA(path.c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) {
-    return means_missing(::GetLastError());
-  }
-  ::FindClose(search);
-  return false;
-}
 
 // Asked of the folder's handle: only the volume's flags are read.
 bool on_read_only_volume(HANDLE folder) {
@@ -188,12 +121,6 @@ WinFolder::WinFolder(const std::string& path) {
   run_ = std::make_unique<WinFileSystem>(others_);
 }
 
-bool WinFolder::refused_link(const std::string& path) const {
-  const DWORD attributes = ::GetFileAttributesA(path.c_str());
-  return others_ && attributes != INVALID_FILE_ATTRIBUTES &&
-         (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-}
-
 WinFolder::~WinFolder() {
   for (std::size_t i = 0; i < handles_.size(); ++i) {
     close(static_cast<FileHandle>(i));
@@ -202,7 +129,7 @@ WinFolder::~WinFolder() {
 
 NameFacts WinFolder::facts(std::string_view name) {
   NameFacts facts;
-  if (refused_link(prefix_ + std::string(name))) {
+  if (refused_link(named(), prefix_ + std::string(name))) {
     facts.kind = FileKind::kUnreachable;
     facts.problem = kOthersLink;
     return facts;
@@ -237,7 +164,7 @@ FileHandle WinFolder::keep(void* handle) {
 OpenPrediction WinFolder::foresee_open(std::string_view name) {
   const std::string path = prefix_ + std::string(name);
   OpenPrediction outcome;
-  if (refused_link(path)) {
+  if (refused_link(named(), path)) {
     outcome.failure = code::kAccessDenied;
     return outcome;
   }
@@ -260,75 +187,38 @@ OpenPrediction WinFolder::foresee_open(std::string_view name) {
   return outcome;
 }
 
-// cnfconv.exe opens the new file for writing, creating it, and cuts it
-// only when it is a disk file of its own.  An existing file is opened here
-// for writing too, to find out whether that open works, and closed again
-// without a byte written; a missing one is not made.
+// The create as cnfconv.exe plans it, with what the system would allow
+// of the open that follows found out here: an existing file is opened for
+// writing and closed again without a byte written, and for a new one the
+// folder is asked whether a file may be added; nothing is made.
 CreatePrediction WinFolder::predict_create(std::string_view name, const DistinctFiles& distinct) {
   using Way = CreatePrediction::Way;
-  const std::string path = prefix_ + std::string(name);
-  if (refused_link(path)) {
-    return refused(ERROR_ACCESS_DENIED, kOthersLink);
-  }
-  const DWORD attributes = ::GetFileAttributesA(path.c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & kRefusedAttributes) != 0) {
-    return refused(ERROR_ACCESS_DENIED, "a hidden or system file");
-  }
-  const Looked looked = look(path);
-  if (looked.error == ERROR_FILE_NOT_FOUND) {
-    if (!absent(path)) {
-      return {Way::kUnknown, code::kNone, "a link to a missing file", {}};
-    }
-    const UniqueHandle folder(::CreateFileA(prefix_.c_str(), FILE_ADD_FILE,
-                                            kShareAll | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                            FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    if (!folder.ok()) {
-      return refused(::GetLastError(), "the folder is not writable for you");
-    }
-    if (on_read_only_volume(folder.get())) {
-      return refused(ERROR_WRITE_PROTECT, "on a read-only volume");
-    }
-    return {Way::kCreates, code::kNone, {}, {}};
-  }
-  if (looked.error != ERROR_SUCCESS) {
-    return refused(looked.error, message_of(looked.error));
-  }
-  if (looked.kind == FileKind::kDirectory) {
-    return refused(ERROR_ACCESS_DENIED, "a folder");
-  }
-  if (looked.kind != FileKind::kRegular) {
-    return {Way::kRefused,
-            code::kNotReady,
-            looked.kind == FileKind::kFifo ? "a pipe, no disk file" : "a device, no disk file",
-            {}};
-  }
-  {
+  CreatePlan plan = plan_create(named(), name, distinct);
+  if (plan.prediction.way == Way::kReplaces) {
+    const std::string path = prefix_ + std::string(name);
     const UniqueHandle writable(::CreateFileA(path.c_str(), GENERIC_WRITE, kShareAll, nullptr,
                                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!writable.ok()) {
       const DWORD error = ::GetLastError();
-      return refused(error, (looked.attributes & FILE_ATTRIBUTE_READONLY) != 0 ? "read-only"
-                                                                               : message_of(error));
+      return refused_create(error, (plan.existing.attributes & FILE_ATTRIBUTE_READONLY) != 0
+                                       ? "read-only"
+                                       : message_of(error));
+    }
+  } else if (plan.prediction.way == Way::kCreates) {
+    const UniqueHandle folder(::CreateFileA(prefix_.c_str(), FILE_ADD_FILE,
+                                            kShareAll | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                            FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!folder.ok()) {
+      return refused_create(::GetLastError(), "the folder is not writable for you");
+    }
+    if (on_read_only_volume(folder.get())) {
+      return refused_create(ERROR_WRITE_PROTECT, "on a read-only volume");
     }
   }
-  if (distinct.open_file != nullptr && *distinct.open_file == looked.id) {
-    return refused_as_other_name(distinct.open_name);
-  }
-  if (!distinct.name.empty()) {
-    const Looked other = look(prefix_ + std::string(distinct.name));
-    if (other.error == ERROR_SUCCESS && other.kind == FileKind::kRegular && other.id == looked.id) {
-      return refused_as_other_name(distinct.name);
-    }
-  }
-  return {Way::kReplaces, code::kNone, {}, {}};
+  return std::move(plan.prediction);
 }
 
 std::uint64_t WinFolder::size_limit() const { return std::numeric_limits<std::uint64_t>::max(); }
-
-FileId id_of(const BY_HANDLE_FILE_INFORMATION& info) {
-  return {info.dwVolumeSerialNumber,
-          (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
-}
 
 }  // namespace cnfconv::platform
 

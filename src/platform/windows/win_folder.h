@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "conversion/folder.h"
+#include "platform/windows/create_plan.h"
 #include "platform/windows/win_files.h"
 
 namespace cnfconv::platform {
@@ -72,9 +73,8 @@ class WinFolder final : public Folder {
   [[nodiscard]] bool taken(std::string_view name) const;
 
   std::string problem_;
-  // Whether the name is a link in a folder of another user, which the run
-  // does not follow (folder_owner.h).
-  [[nodiscard]] bool refused_link(const std::string& path) const;
+  // The folder as the names in it are looked up.
+  [[nodiscard]] NamedFolder named() const { return {prefix_, others_}; }
 
   std::string prefix_;          // the folder's path with a separator behind it
   bool others_ = false;         // the folder belongs to another user
@@ -84,8 +84,5 @@ class WinFolder final : public Folder {
   std::unique_ptr<WinFileSystem> run_;
   HeldLock lock_;
 };
-
-// The identity of a file, from what the system tells of an open handle.
-FileId id_of(const BY_HANDLE_FILE_INFORMATION& info);
 
 }  // namespace cnfconv::platform

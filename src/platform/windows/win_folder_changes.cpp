@@ -179,7 +179,7 @@ bool WinFolder::still(const Named& file, bool own) const {
 
 Change WinFolder::link(const Named& existing, std::string_view name) {
   const std::string from = prefix_ + std::string(existing.name);
-  if (refused_link(from)) {
+  if (refused_link(named(), from)) {
     return failed(ERROR_ACCESS_DENIED);
   }
   if (!still(existing, false)) {
@@ -248,7 +248,7 @@ Change WinFolder::foresee_make(std::string_view name) {
 }
 
 Change WinFolder::foresee_link(const Named& existing, std::string_view name) {
-  if (refused_link(prefix_ + std::string(existing.name))) {
+  if (refused_link(named(), prefix_ + std::string(existing.name))) {
     return failed(ERROR_ACCESS_DENIED);
   }
   if (!still(existing, false)) {
