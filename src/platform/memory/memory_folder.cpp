@@ -143,10 +143,10 @@ std::vector<FolderState> MemoryFolder::crash_states() const {
       if ((subset & (std::size_t{1} << i)) == 0) {
         continue;
       }
-      for (const auto& [name, file] : pending_[i]) {
-        std::erase_if(names, [&](const MemoryFile& f) { return same(f.name, name); });
-        if (file) {
-          names.push_back(*file);
+      for (const auto& binding : pending_[i]) {
+        std::erase_if(names, [&](const MemoryFile& f) { return same(f.name, binding.first); });
+        if (binding.second) {
+          names.push_back(*binding.second);
         }
       }
     }

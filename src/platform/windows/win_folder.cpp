@@ -58,8 +58,10 @@ OpenResult WinFolder::open_read(std::string_view name) {
 }
 
 OpenResult WinFolder::create(std::string_view name, const DistinctFrom& distinct) {
+  // The table is named in the folder too.
+  const std::string table = distinct.name.empty() ? "" : prefix_ + std::string(distinct.name);
   const DistinctFrom there{distinct.open_file >= kRunFiles ? distinct.open_file - kRunFiles : -1,
-                           distinct.name};
+                           table};
   OpenResult made = run_->create(prefix_ + std::string(name), there);
   made.handle = made.handle >= 0 ? made.handle + kRunFiles : made.handle;
   return made;
