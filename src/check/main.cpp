@@ -17,6 +17,7 @@
 #include "output/cat.h"
 #include "output/quote.h"
 #include "platform/program_output.h"
+#include "upgrade/folder_walk.h"
 
 #ifndef CNFCONV_VERSION
 #error "CNFCONV_VERSION is set by the build: the project's version, such as \"1.0.0\""
@@ -40,6 +41,8 @@ constexpr std::string_view kUsage =
     "      --json     print one JSON object per folder, one per line\n"
     "      --diff     also tell what the conversion would change: the new\n"
     "                   record against the old, range by range\n"
+    "  -r, --recursive  every folder at or below each FOLDER that holds a\n"
+    "                   BRAXEL.CNF, as cnfupgrade -r finds them\n"
     "      --help     display this help and exit\n"
     "      --version  output version information and exit\n"
     "\n"
@@ -89,16 +92,18 @@ int main(int argc, char** argv) {
   if (options.help || options.version) {
     return write_failed(write_out(options.help ? kUsage : kVersion)) ? kTrouble : kAllConvert;
   }
-  const bool named = !options.folders.empty();
+  const bool named = !options.folders.empty() || options.recursive;
   if (!named) {
     options.folders.emplace_back(".");
   }
   const bool utf8 = cnfconv::platform::shows_utf8();
   int status = kAllConvert;
   bool first = true;
-  for (const std::string& folder : options.folders) {
-    FolderReport report = check_folder(*cnfconv::open_folder(folder));
-    report.folder = display_name(folder);
+  // The folders named, or with -r those the walk of cnfupgrade -r finds.
+  cnfconv::upgrade::FolderWalk walk(options.folders, options.recursive);
+  while (std::optional<cnfconv::upgrade::FolderItem> item = walk.next()) {
+    FolderReport report = check_folder(*item->folder);
+    report.folder = display_name(item->name);
     // A folder that cannot be looked at is told on standard error, as ls
     // tells a name it cannot access; the JSON still has its object.
     if (!report.problem.empty()) {

@@ -17,6 +17,7 @@ constexpr auto kOptions = std::to_array<FlagOption>({
     {"quiet", 'q'},
     {"json"},
     {"diff"},
+    {"recursive", 'r'},
     {"help", 0, true},
     {"version", 0, true},
 });
@@ -31,8 +32,9 @@ Options parse_options(std::span<const std::string_view> args) {
   options.quiet = line.given[0];
   options.json = line.given[1];
   options.diff = line.given[2];
-  options.help = line.given[3];
-  options.version = line.given[4];
+  options.recursive = line.given[3];
+  options.help = line.given[4];
+  options.version = line.given[5];
   options.folders = std::move(line.operands);
   options.error = std::move(line.error);
   return options;

@@ -162,6 +162,28 @@ TEST_F(TwoFolders, PlainLinesBeginWithTheFileOrFolderTheyAreAbout) {
   }
 }
 
+// -r finds the folders cnfupgrade -r finds: each at or below the named
+// one that holds a record (or its lower-case name), by their names' bytes.
+TEST(CommandLine, RecursiveWalksAsCnfupgradeDoes) {
+  Scratch scratch;
+  const fs::path tree = scratch.path() / "tree";
+  for (const char* name : {"b/c", "a", "d", "e"}) {
+    fs::create_directories(tree / name);
+  }
+  Layout(tree / "a").sample("2.3");
+  Layout(tree / "b" / "c").sample("3.1");
+  Layout(tree / "e").write("braxel.cnf", "x");
+  const Ran ran = check({"-r", "--json", "--", tree.string()});
+  EXPECT_EQ(ran.status, 1) << ran.err;
+  std::vector<std::string> folders;
+  std::istringstream in(ran.out);
+  for (std::string line; std::getline(in, line);) {
+    folders.push_back(json::parse(line)["folder"].get<std::string>());
+  }
+  EXPECT_EQ(folders, (std::vector<std::string>{(tree / "a").string(), (tree / "b" / "c").string(),
+                                               (tree / "e").string()}));
+}
+
 // A record converted already: that comes first, and a key that would run
 // to its end says it would only convert the record again.
 TEST(CommandLine, ARecordConvertedAlreadyIsToldSoFirst) {
