@@ -144,6 +144,19 @@ TEST_F(Folders, RecursiveTellsALowerCaseRecordAndKeepsTheOrderOfNames) {
                          "case)\n4 folders: 3 upgraded, 0 already, 1 skipped, 0 failed\n");
 }
 
+// A BRAXEL.OLD that is a symbolic link, even to BRAXEL.CNF, is no second
+// name of the record: the replace would leave the link to the new one.
+TEST_F(Folders, ABackupThatIsASymbolicLinkIsNoBackup) {
+  fs::create_symlink("BRAXEL.CNF", good_ / "BRAXEL.OLD");
+  const Ran ran = upgrade({"--", good_.folder().string()});
+  EXPECT_EQ(ran.status, 1);
+  EXPECT_EQ(ran.out, good_.folder().string() +
+                         ": skipped: BRAXEL.OLD exists: compare it with BRAXEL.CNF, keep it "
+                         "under another name or remove it, and run again\n"
+                         "1 folder: 0 upgraded, 0 already, 1 skipped, 0 failed\n");
+  EXPECT_TRUE(fs::is_symlink(good_ / "BRAXEL.OLD"));
+}
+
 TEST_F(Folders, QuietTellsOnlyOfFoldersSkippedOrFailed) {
   const Ran quiet = upgrade({"-q", "--", good_.folder().string(), bad_.folder().string()});
   EXPECT_EQ(quiet.status, 1);
