@@ -27,7 +27,10 @@ TransferResult Folder::write_made(FileHandle /*file*/, std::span<const std::uint
 
 Change Folder::sync_made(FileHandle /*file*/) { return refused(); }
 Change Folder::close_made(FileHandle /*file*/) { return refused(); }
-Change Folder::link(const Named& /*existing*/, std::string_view /*name*/) { return refused(); }
+// A port without second names keeps the old record by a copy.
+Change Folder::link(const Named& /*existing*/, std::string_view /*name*/) {
+  return {Change::Failure::kNoHardLinks, std::string(kNotHere), code::kAccessDenied};
+}
 Change Folder::rename(const Named& /*from*/, std::string_view /*to*/) { return refused(); }
 Change Folder::replace(const Named& /*from*/, const Named& /*to*/) { return refused(); }
 Change Folder::remove(const Named& /*name*/) { return refused(); }
@@ -36,7 +39,7 @@ std::optional<std::uint64_t> Folder::file_system() { return std::nullopt; }
 Change Folder::sync_file_system() { return refused(); }
 Change Folder::foresee_make(std::string_view /*name*/) { return refused(); }
 Change Folder::foresee_link(const Named& /*existing*/, std::string_view /*name*/) {
-  return refused();
+  return {Change::Failure::kNoHardLinks, std::string(kNotHere), code::kAccessDenied};
 }
 Change Folder::foresee_rename(const Named& /*from*/, std::string_view /*to*/) { return refused(); }
 Change Folder::foresee_replace(const Named& /*from*/, const Named& /*to*/) { return refused(); }
