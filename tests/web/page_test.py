@@ -417,6 +417,7 @@ class Page(unittest.TestCase):
         ])
         self.assertEqual(self.text("summary"), "A release 2.3 record, but line 133 of its table "
                          "BRAXEL.XLT is not a number: correct the table first.")
+        self.assertEqual(self.element("summary").get_attribute("class"), "trouble")
         self.shot("broken-table-menu")
         self.press("1")
         self.assertEqual(self.wait_for_end(), "exit status 106; NEW.CNF 0 bytes")
@@ -521,9 +522,11 @@ class Page(unittest.TestCase):
     def test_an_already_converted_record_is_left_alone(self):
         self.choose({"BRAXEL.CNF": "2.3/expected-NEW.CNF", "BRAXEL.XLT": "2.3/BRAXEL.XLT"},
                     menu=False)
-        self.assertEqual(self.text("check").split("\n")[-1], ALREADY)
+        # Told first: a key's run would only convert it again.
+        self.assertEqual(self.text("check").split("\n")[0], ALREADY)
         self.assertEqual(self.text("summary"), "Already a release 3.1a record: nothing to "
                          "convert. Keep this BRAXEL.CNF as it is.")
+        self.assertEqual(self.element("summary").get_attribute("class"), "fine")
         self.assertTrue(self.element("current").is_displayed())
         self.assertEqual(self.status(),
                          "Nothing to convert: this BRAXEL.CNF is already a release 3.1a record.")
@@ -671,6 +674,7 @@ class Page(unittest.TestCase):
         self.choose({"BRAXEL.CNF": "2.3/BRAXEL.CNF", "BRAXEL.XLT": "2.3/BRAXEL.XLT",
                      "notes.txt": b"x", "NEW.CNF": b"mine"})
         self.assertEqual(self.text("summary"), SUMMARY_RELEASE_2)
+        self.assertEqual(self.element("summary").get_attribute("class"), "fine")
         above = self.driver.execute_script(
             "return document.getElementById('summary').getBoundingClientRect().bottom <="
             " document.getElementById('check').getBoundingClientRect().top")

@@ -173,6 +173,12 @@ EMSCRIPTEN_KEEPALIVE const char* web_summary() {
   return give(cnfconv::platform::summary(state().checked));
 }
 
+// 1 when the chosen files need nothing more: they convert, or hold a
+// record of the new release already.
+EMSCRIPTEN_KEEPALIVE int web_fine() {
+  return cnfconv::check::needs_nothing(state().checked) ? 1 : 0;
+}
+
 // The chosen files that the run does not use, with why, one a line.
 EMSCRIPTEN_KEEPALIVE const char* web_unused() {
   const auto& s = state();

@@ -234,8 +234,7 @@ async function choose(list) {
   check.textContent = text(Module._web_check());
   checkBlock.hidden = false;
   summaryLine.textContent = text(Module._web_summary());
-  const verdict = check.textContent.trimEnd().split('\n').pop();
-  summaryLine.className = /^(converts|already)/.test(verdict) ? 'fine' : 'trouble';
+  summaryLine.className = Module._web_fine() ? 'fine' : 'trouble';
   for (const line of lines(Module._web_unused())) {
     const item = document.createElement('li');
     item.textContent = line;
