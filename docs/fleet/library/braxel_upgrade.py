@@ -59,8 +59,9 @@ options:
     default: []
   accept_reasons:
     description:
-      - Shell-style patterns of reasons (cnfupgrade's C(reason), or its
-        C(report)) that are known and accepted, such as C(BRAXEL.OLD exists).
+      - Shell-style patterns of reasons (cnfupgrade's C(reason), or its first
+        part up to a colon, or its C(report)) that are known and accepted,
+        such as C(BRAXEL.OLD exists).
     type: list
     elements: str
     default: []
@@ -171,7 +172,10 @@ def accepted(folder, params):
         return False
     if any(fnmatch.fnmatchcase(folder["folder"], p) for p in params["accept_folders"]):
         return True
-    said = [folder.get("reason") or "", folder.get("report") or ""]
+    reason = folder.get("reason") or ""
+    # A reason's first part names what happened ("BRAXEL.OLD exists"); what
+    # follows it tells what to do, in words that may change.
+    said = [reason, reason.split(": ", 1)[0], folder.get("report") or ""]
     return any(fnmatch.fnmatchcase(s, p) for p in params["accept_reasons"] for s in said if s)
 
 
