@@ -85,6 +85,10 @@ UPGRADES = {  # the folders a run upgrades, and what from
     "beta": {b"braxel/site 3.1": "3.1"},
 }
 MISSING_ROOT = b"gone"
+# The old bytes that each release's new record drops, from the record
+# layouts, as the diff shows them on the old side.
+DROPPED = {"2.3": "-dropped: old bytes 1060-1362 (303 bytes, 302 not zero)",
+           "3.1": "-dropped: old bytes 1729-2042 (314 bytes, 313 not zero)"}
 
 
 def inventory_variables(work):
@@ -293,25 +297,28 @@ def check_diff(example, ctx):
         check(checked.result(host, "Copy the cnfconv package to the host")["status"] == "skipped",
               "no package in this run")
     check("3 would be upgraded" in checked.out and "would fail" in checked.out, checked)
-    helped = subprocess.run(["/usr/bin/cnfupgrade", "--help"], capture_output=True, text=True,
-                            check=False)
-    if "--diff" not in helped.stdout:
-        check(re.search(r"\[WARNING\]: \S*cnfupgrade has no --diff", checked.err),
-              f"no warning of the missing --diff\n{checked}")
-        print("fleet: --diff: the installed cnfupgrade has no --diff: its display is not checked")
-        return
-    for host in UPGRADES:
+    check("has no --diff" not in checked.err,
+          f"a warning of no --diff, which cnfupgrade has\n{checked}")
+    prefix = {host: bytes(ctx.work / host) + b"/" for host in UPGRADES}
+    for host, names in UPGRADES.items():
+        shown = set()
         for folder in checked.result(host)["result"]["folders"]:
             if folder["action"] != "upgraded":
                 continue
-            check(f"--- before: {folder['folder']}/BRAXEL.CNF (release {folder['release']})"
-                  in checked.out, f"no diff of {folder['folder']}\n{checked}")
+            name = base64.b64decode(folder["folder_base64"])[len(prefix[host]):]
+            header = f"--- before: {folder['folder']}/BRAXEL.CNF (release {folder['release']})"
+            check(header in checked.out, f"no diff of {folder['folder']}\n{checked}")
+            # The folder's diff: from its header to the next one.
+            diff = checked.out.split(header, 1)[1].split("--- before: ", 1)[0]
+            check(f"\n{DROPPED[names[name]]}\n" in diff,
+                  f"{folder['folder']}: {DROPPED[names[name]]!r} not shown\n{diff}")
             for change in folder["changes"]:
                 sign = {"carried": " ", "dropped": "-"}.get(change["change"], "+")
-                if sign != " ":
-                    check(f"\n{sign}{change['text']}\n" in checked.out,
-                          f"{change['text']!r} not shown as {sign!r}\n{checked}")
-    print("fleet: --diff: each change of each folder shown")
+                check(f"\n{sign}{change['text']}\n" in diff,
+                      f"{change['text']!r} not shown as {sign!r}\n{diff}")
+            shown.add(name)
+        check(shown == set(names), f"{host}: diffs of {shown}, not {set(names)}")
+    print("fleet: --diff: each change of each folder shown, the dropped bytes as the layouts say")
 
 
 def held_past_the_limit(example, ctx):
