@@ -18,8 +18,9 @@ folders to upgrade, one already current and one that fails, and a time
 limit; beta a skip accepted by its reason and one accepted by its folder.
 The runs, in turn: the package installed and the folders upgraded; the
 examples copied from the installed package; a second run that changes
-nothing; undo; --check --diff, which changes nothing; a folder held by
-another user's lock past the time limit; the run after it.
+nothing; undo; --check --diff, which changes nothing; folders held by
+another user's locks past the time limit, then one that is skipped; the
+run after them.
 """
 
 import base64
@@ -321,23 +322,53 @@ def check_diff(example, ctx):
     print("fleet: --diff: each change of each folder shown, the dropped bytes as the layouts say")
 
 
-def held_past_the_limit(example, ctx):
-    # Another user's shared lock on one folder: cnfupgrade waits for it.
-    held = pathlib.Path(os.fsdecode(bytes(ctx.work / "alpha") + b"/braxel/site 2.3"))
-    lock = subprocess.Popen(["flock", "-s", str(held), "-c", "echo held; exec sleep 600"],
-                            user=ctx.hosts.user, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                            text=True, start_new_session=True)
-    try:
-        check(lock.stdout.readline() == "held\n", "flock did not take the lock")
+class HeldLocks:
+    """Another user's shared lock on each of the folders (names below
+    alpha's folder), as flock(1) takes it, for as long as the block lasts:
+    cnfupgrade waits for each."""
+
+    def __init__(self, ctx, names):
+        self.ctx = ctx
+        self.folders = [pathlib.Path(os.fsdecode(bytes(ctx.work / "alpha") + b"/" + name))
+                        for name in names]
+        self.holders = []
+
+    def __enter__(self):
+        try:
+            for folder in self.folders:
+                holder = subprocess.Popen(
+                    ["flock", "-s", str(folder), "-c", "echo held; exec sleep 600"],
+                    user=self.ctx.hosts.user, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                    text=True, start_new_session=True)
+                self.holders.append(holder)
+                check(holder.stdout.readline() == "held\n", f"flock did not lock {folder}")
+        except BaseException:
+            self.__exit__()
+            raise
+        return self
+
+    def __exit__(self, *_):
+        for holder in self.holders:
+            os.killpg(holder.pid, 9)
+            holder.wait()
+            holder.stdout.close()
+
+
+def held_folders(example, ctx):
+    """Folders another user holds locked: those the run gets to in time are
+    skipped, and the host fails; where the waits outlast braxel_timeout,
+    the run is stopped, and each folder told as it stands."""
+    site = b"braxel/site 2.3"
+    held = pathlib.Path(os.fsdecode(bytes(ctx.work / "alpha") + b"/" + site))
+    # Four locked folders, each waited for a third of the limit in turn,
+    # outlast it; the one not locked is upgraded meanwhile.
+    with HeldLocks(ctx, [b"braxel/already", b"braxel/broken", b"braxel/not utf-8 \xff", site]):
         stopped = ctx.play(example, ctx.examples)
-    finally:
-        os.killpg(lock.pid, 9)
-        lock.wait()
     result = stopped.result("alpha")["result"]
     check(result["timed_out"], f"alpha did not time out\n{stopped}")
     check(stopped.folders("alpha") == {
-        b"braxel/site 2.3": "stopped", b"braxel/site\nnewline": "upgraded",
-        b"braxel/not utf-8 \xff": "upgraded", b"braxel/already": "already",
+        site: "stopped", b"braxel/site\nnewline": "upgraded",
+        b"braxel/not utf-8 \xff": "stopped", b"braxel/already": "already",
         b"braxel/broken": "failed", MISSING_ROOT: "unreachable"}, stopped.folders("alpha"))
     check(result["failures"][0] == f"cnfupgrade did not finish within {LIMIT} seconds and was "
           "stopped; a folder may be locked by another process", result["failures"])
@@ -347,9 +378,23 @@ def held_past_the_limit(example, ctx):
     left = [p for p in pathlib.Path("/proc").glob("[0-9]*/cmdline")
             if str(ctx.work).encode() in p.read_bytes() and b"cnfupgrade" in p.read_bytes()]
     check(not left, f"cnfupgrade still runs: {left}")
+    # One locked folder is skipped once waited for, well within the limit.
+    with HeldLocks(ctx, [site]):
+        skipped = ctx.play(example, ctx.examples)
+    result = skipped.result("alpha")["result"]
+    check(not result["timed_out"], f"alpha timed out\n{skipped}")
+    check(skipped.folders("alpha") == {
+        site: "skipped", b"braxel/site\nnewline": "already",
+        b"braxel/not utf-8 \xff": "upgraded", b"braxel/already": "already",
+        b"braxel/broken": "failed", MISSING_ROOT: "unreachable"}, skipped.folders("alpha"))
+    check(any(f.endswith("/braxel/site 2.3: skipped: locked by another process")
+              for f in result["failures"]), result["failures"])
+    expect_recap(skipped, "alpha", failed=1, changed=1)
+    expect_recap(skipped, "beta", failed=0, changed=0)
+    check(not (held / "BRAXEL.OLD").exists(), "the held folder changed")
     # The lock gone, the next run upgrades the folder, and nothing is lost.
     after = ctx.play(example, ctx.examples)
-    check(after.folders("alpha")[b"braxel/site 2.3"] == "upgraded", after.folders("alpha"))
+    check(after.folders("alpha")[site] == "upgraded", after.folders("alpha"))
     expect_recap(after, "beta", changed=0)
     for host, names in UPGRADES.items():
         expect_upgraded(ctx.work, host, names)
@@ -379,7 +424,7 @@ CHECKS = {
     "copy-examples": copy_examples,
     "undo": undo,
     "check-diff": check_diff,
-    "upgrade": held_past_the_limit,
+    "upgrade": held_folders,
     "module-doc": module_doc,
 }
 
@@ -461,8 +506,9 @@ def main():
                     ("install-and-upgrade", "run again, it changes nothing", install_again),
                     ("undo", "every old record back"),
                     ("check-diff", "nothing changed, the upgrades told"),
-                    ("upgrade", f"a folder locked past braxel_timeout={LIMIT} fails alpha, the "
-                                "others are told; the next run upgrades it"),
+                    ("upgrade", f"locked folders: skipped once waited for, or where the waits "
+                                f"outlast braxel_timeout={LIMIT} the run stopped and the others "
+                                "told; the next run upgrades them"),
                     ("module-doc", "the module's options told")]
             for name, what, *test in runs:
                 (test[0] if test else CHECKS[name])(marked[name], ctx)
