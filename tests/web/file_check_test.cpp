@@ -208,24 +208,32 @@ std::string joined(const std::vector<std::string>& lines) {
 // What the new record keeps and drops, before the key: in plain words,
 // then the account's lines as cnfcheck --diff prints them behind the key.
 TEST(FileCheck, WhatTheNewRecordKeepsAndDrops) {
-  MemoryFolder release2;
-  release2.put("BRAXEL.CNF", load("2.3/BRAXEL.CNF"));
-  release2.put("BRAXEL.XLT", load("2.3/BRAXEL.XLT"));
-  const check::FolderReport two = check_files(release2);
-  EXPECT_EQ(changes_summary(two),
-            "The new record keeps 1060 bytes of the old one and its version \"2.3\", takes its "
-            "input table from BRAXEL.XLT, and drops 303 bytes of the old one (302 of them not "
-            "zero).");
-  EXPECT_EQ(changes_text(two), joined(testing::kSample23Changes));
-
-  MemoryFolder release3;
-  release3.put("braxel.cnf", load("3.1/BRAXEL.CNF"));
-  release3.put("BRAXEL.XLT", load("2.3/BRAXEL.XLT"));
-  const check::FolderReport three = check_files(release3);
-  EXPECT_EQ(changes_summary(three),
-            "The new record keeps 1729 bytes of the old one (its input table among them) and its "
-            "version \"3.1\", and drops 314 bytes of the old one (313 of them not zero).");
-  EXPECT_EQ(changes_text(three), joined(testing::kSample31Changes));
+  struct Case {
+    Words words;
+    const std::vector<std::string>& lines;
+  };
+  for (const Case& c : std::vector<Case>{
+           {{"release 2",
+             {{"BRAXEL.CNF", load("2.3/BRAXEL.CNF")}, {"BRAXEL.XLT", load("2.3/BRAXEL.XLT")}},
+             "The new record keeps 1060 bytes of the old one and its version \"2.3\", takes its "
+             "input table from BRAXEL.XLT, and drops 303 bytes of the old one (302 of them not "
+             "zero)."},
+            testing::kSample23Changes},
+           // A table chosen with it, which key 2 does not read.
+           {{"release 3",
+             {{"braxel.cnf", load("3.1/BRAXEL.CNF")}, {"BRAXEL.XLT", load("2.3/BRAXEL.XLT")}},
+             "The new record keeps 1729 bytes of the old one (its input table among them) and its "
+             "version \"3.1\", and drops 314 bytes of the old one (313 of them not zero)."},
+            testing::kSample31Changes},
+       }) {
+    MemoryFolder folder;
+    for (const auto& [name, bytes] : c.words.files) {
+      folder.put(name, bytes);
+    }
+    const check::FolderReport report = check_files(folder);
+    EXPECT_EQ(changes_summary(report), c.words.summary) << c.words.name;
+    EXPECT_EQ(changes_text(report), joined(c.lines)) << c.words.name;
+  }
 }
 
 // The old record's own bytes in the words: a version text in code page
