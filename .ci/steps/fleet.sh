@@ -6,8 +6,9 @@
 # real SSH (an sshd of the test's own on free ports of 127.0.0.1, a user
 # made for it with sudo), on which the play installs that package and
 # upgrades the folders the inventory names; every example of
-# docs/fleet/README.md, a second run and --check that change nothing, undo,
-# and a folder locked past the time limit.
+# docs/fleet/README.md, a second run and --check --diff that change
+# nothing, undo, folders locked past the time limit and one skipped once
+# waited for.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 

@@ -18,8 +18,9 @@ folders to upgrade, one already current and one that fails, and a time
 limit; beta a skip accepted by its reason and one accepted by its folder.
 The runs, in turn: the package installed and the folders upgraded; the
 examples copied from the installed package; a second run that changes
-nothing; undo; --check --diff, which changes nothing; a folder held by
-another user's lock past the time limit; the run after it.
+nothing; undo; --check --diff, which changes nothing; folders held by
+another user's locks past the time limit, then one that is skipped; the
+run after them.
 """
 
 import base64
@@ -85,6 +86,10 @@ UPGRADES = {  # the folders a run upgrades, and what from
     "beta": {b"braxel/site 3.1": "3.1"},
 }
 MISSING_ROOT = b"gone"
+# The old bytes that each release's new record drops, from the record
+# layouts, as the diff shows them on the old side.
+DROPPED = {"2.3": "-dropped: old bytes 1060-1362 (303 bytes, 302 not zero)",
+           "3.1": "-dropped: old bytes 1729-2042 (314 bytes, 313 not zero)"}
 
 
 def inventory_variables(work):
@@ -293,44 +298,77 @@ def check_diff(example, ctx):
         check(checked.result(host, "Copy the cnfconv package to the host")["status"] == "skipped",
               "no package in this run")
     check("3 would be upgraded" in checked.out and "would fail" in checked.out, checked)
-    helped = subprocess.run(["/usr/bin/cnfupgrade", "--help"], capture_output=True, text=True,
-                            check=False)
-    if "--diff" not in helped.stdout:
-        check(re.search(r"\[WARNING\]: \S*cnfupgrade has no --diff", checked.err),
-              f"no warning of the missing --diff\n{checked}")
-        print("fleet: --diff: the installed cnfupgrade has no --diff: its display is not checked")
-        return
-    for host in UPGRADES:
+    check("has no --diff" not in checked.err,
+          f"a warning of no --diff, which cnfupgrade has\n{checked}")
+    prefix = {host: bytes(ctx.work / host) + b"/" for host in UPGRADES}
+    for host, names in UPGRADES.items():
+        shown = set()
         for folder in checked.result(host)["result"]["folders"]:
             if folder["action"] != "upgraded":
                 continue
-            check(f"--- before: {folder['folder']}/BRAXEL.CNF (release {folder['release']})"
-                  in checked.out, f"no diff of {folder['folder']}\n{checked}")
+            name = base64.b64decode(folder["folder_base64"])[len(prefix[host]):]
+            header = f"--- before: {folder['folder']}/BRAXEL.CNF (release {folder['release']})"
+            check(header in checked.out, f"no diff of {folder['folder']}\n{checked}")
+            # The folder's diff: from its header to the next one.
+            diff = checked.out.split(header, 1)[1].split("--- before: ", 1)[0]
+            check(f"\n{DROPPED[names[name]]}\n" in diff,
+                  f"{folder['folder']}: {DROPPED[names[name]]!r} not shown\n{diff}")
             for change in folder["changes"]:
                 sign = {"carried": " ", "dropped": "-"}.get(change["change"], "+")
-                if sign != " ":
-                    check(f"\n{sign}{change['text']}\n" in checked.out,
-                          f"{change['text']!r} not shown as {sign!r}\n{checked}")
-    print("fleet: --diff: each change of each folder shown")
+                check(f"\n{sign}{change['text']}\n" in diff,
+                      f"{change['text']!r} not shown as {sign!r}\n{diff}")
+            shown.add(name)
+        check(shown == set(names), f"{host}: diffs of {shown}, not {set(names)}")
+    print("fleet: --diff: each change of each folder shown, the dropped bytes as the layouts say")
 
 
-def held_past_the_limit(example, ctx):
-    # Another user's shared lock on one folder: cnfupgrade waits for it.
-    held = pathlib.Path(os.fsdecode(bytes(ctx.work / "alpha") + b"/braxel/site 2.3"))
-    lock = subprocess.Popen(["flock", "-s", str(held), "-c", "echo held; exec sleep 600"],
-                            user=ctx.hosts.user, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                            text=True, start_new_session=True)
-    try:
-        check(lock.stdout.readline() == "held\n", "flock did not take the lock")
+class HeldLocks:
+    """Another user's shared lock on each of the folders (names below
+    alpha's folder), as flock(1) takes it, for as long as the block lasts:
+    cnfupgrade waits for each."""
+
+    def __init__(self, ctx, names):
+        self.ctx = ctx
+        self.folders = [pathlib.Path(os.fsdecode(bytes(ctx.work / "alpha") + b"/" + name))
+                        for name in names]
+        self.holders = []
+
+    def __enter__(self):
+        try:
+            for folder in self.folders:
+                holder = subprocess.Popen(
+                    ["flock", "-s", str(folder), "-c", "echo held; exec sleep 600"],
+                    user=self.ctx.hosts.user, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                    text=True, start_new_session=True)
+                self.holders.append(holder)
+                check(holder.stdout.readline() == "held\n", f"flock did not lock {folder}")
+        except BaseException:
+            self.__exit__()
+            raise
+        return self
+
+    def __exit__(self, *_):
+        for holder in self.holders:
+            os.killpg(holder.pid, 9)
+            holder.wait()
+            holder.stdout.close()
+
+
+def held_folders(example, ctx):
+    """Folders another user holds locked: those the run gets to in time are
+    skipped, and the host fails; where the waits outlast braxel_timeout,
+    the run is stopped, and each folder told as it stands."""
+    site = b"braxel/site 2.3"
+    held = pathlib.Path(os.fsdecode(bytes(ctx.work / "alpha") + b"/" + site))
+    # Four locked folders, each waited for a third of the limit in turn,
+    # outlast it; the one not locked is upgraded meanwhile.
+    with HeldLocks(ctx, [b"braxel/already", b"braxel/broken", b"braxel/not utf-8 \xff", site]):
         stopped = ctx.play(example, ctx.examples)
-    finally:
-        os.killpg(lock.pid, 9)
-        lock.wait()
     result = stopped.result("alpha")["result"]
     check(result["timed_out"], f"alpha did not time out\n{stopped}")
     check(stopped.folders("alpha") == {
-        b"braxel/site 2.3": "stopped", b"braxel/site\nnewline": "upgraded",
-        b"braxel/not utf-8 \xff": "upgraded", b"braxel/already": "already",
+        site: "stopped", b"braxel/site\nnewline": "upgraded",
+        b"braxel/not utf-8 \xff": "stopped", b"braxel/already": "already",
         b"braxel/broken": "failed", MISSING_ROOT: "unreachable"}, stopped.folders("alpha"))
     check(result["failures"][0] == f"cnfupgrade did not finish within {LIMIT} seconds and was "
           "stopped; a folder may be locked by another process", result["failures"])
@@ -340,9 +378,23 @@ def held_past_the_limit(example, ctx):
     left = [p for p in pathlib.Path("/proc").glob("[0-9]*/cmdline")
             if str(ctx.work).encode() in p.read_bytes() and b"cnfupgrade" in p.read_bytes()]
     check(not left, f"cnfupgrade still runs: {left}")
+    # One locked folder is skipped once waited for, well within the limit.
+    with HeldLocks(ctx, [site]):
+        skipped = ctx.play(example, ctx.examples)
+    result = skipped.result("alpha")["result"]
+    check(not result["timed_out"], f"alpha timed out\n{skipped}")
+    check(skipped.folders("alpha") == {
+        site: "skipped", b"braxel/site\nnewline": "already",
+        b"braxel/not utf-8 \xff": "upgraded", b"braxel/already": "already",
+        b"braxel/broken": "failed", MISSING_ROOT: "unreachable"}, skipped.folders("alpha"))
+    check(any(f.endswith("/braxel/site 2.3: skipped: locked by another process")
+              for f in result["failures"]), result["failures"])
+    expect_recap(skipped, "alpha", failed=1, changed=1)
+    expect_recap(skipped, "beta", failed=0, changed=0)
+    check(not (held / "BRAXEL.OLD").exists(), "the held folder changed")
     # The lock gone, the next run upgrades the folder, and nothing is lost.
     after = ctx.play(example, ctx.examples)
-    check(after.folders("alpha")[b"braxel/site 2.3"] == "upgraded", after.folders("alpha"))
+    check(after.folders("alpha")[site] == "upgraded", after.folders("alpha"))
     expect_recap(after, "beta", changed=0)
     for host, names in UPGRADES.items():
         expect_upgraded(ctx.work, host, names)
@@ -372,7 +424,7 @@ CHECKS = {
     "copy-examples": copy_examples,
     "undo": undo,
     "check-diff": check_diff,
-    "upgrade": held_past_the_limit,
+    "upgrade": held_folders,
     "module-doc": module_doc,
 }
 
@@ -454,8 +506,9 @@ def main():
                     ("install-and-upgrade", "run again, it changes nothing", install_again),
                     ("undo", "every old record back"),
                     ("check-diff", "nothing changed, the upgrades told"),
-                    ("upgrade", f"a folder locked past braxel_timeout={LIMIT} fails alpha, the "
-                                "others are told; the next run upgrades it"),
+                    ("upgrade", f"locked folders: skipped once waited for, or where the waits "
+                                f"outlast braxel_timeout={LIMIT} the run stopped and the others "
+                                "told; the next run upgrades them"),
                     ("module-doc", "the module's options told")]
             for name, what, *test in runs:
                 (test[0] if test else CHECKS[name])(marked[name], ctx)

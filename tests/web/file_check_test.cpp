@@ -12,7 +12,12 @@
 #include <utility>
 #include <vector>
 
+<<<<<<< HEAD
 #include "platform/memory/memory_folder.h"
+=======
+#include "platform/web/memory_folder.h"
+#include "support/sample_changes.h"
+>>>>>>> webchanges
 
 namespace cnfconv::platform {
 namespace {
@@ -194,6 +199,117 @@ TEST(FileCheck, TheSummaryInPlainWords) {
   folder.put("BRAXEL.CNF", odd_version);
   folder.put("BRAXEL.XLT", load("2.3/BRAXEL.XLT"));
   EXPECT_EQ(summary(check_files(folder)), "A release 2.0 to 2.3 record with its table: press 1");
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const std::string& line : lines) {
+    out += line + "\n";
+  }
+  return out;
+}
+
+// What the new record keeps and drops, before the key: in plain words,
+// then the account's lines as cnfcheck --diff prints them behind the key.
+TEST(FileCheck, WhatTheNewRecordKeepsAndDrops) {
+  struct Case {
+    Words words;
+    const std::vector<std::string>& lines;
+  };
+  for (const Case& c : std::vector<Case>{
+           {{"release 2",
+             {{"BRAXEL.CNF", load("2.3/BRAXEL.CNF")}, {"BRAXEL.XLT", load("2.3/BRAXEL.XLT")}},
+             "The new record keeps 1060 bytes of the old one and its version \"2.3\", takes its "
+             "input table from BRAXEL.XLT, and drops 303 bytes of the old one (302 of them not "
+             "zero)."},
+            testing::kSample23Changes},
+           // A table chosen with it, which key 2 does not read.
+           {{"release 3",
+             {{"braxel.cnf", load("3.1/BRAXEL.CNF")}, {"BRAXEL.XLT", load("2.3/BRAXEL.XLT")}},
+             "The new record keeps 1729 bytes of the old one (its input table among them) and its "
+             "version \"3.1\", and drops 314 bytes of the old one (313 of them not zero)."},
+            testing::kSample31Changes},
+       }) {
+    MemoryFolder folder;
+    for (const auto& [name, bytes] : c.words.files) {
+      folder.put(name, bytes);
+    }
+    const check::FolderReport report = check_files(folder);
+    EXPECT_EQ(changes_summary(report), c.words.summary) << c.words.name;
+    EXPECT_EQ(changes_text(report), joined(c.lines)) << c.words.name;
+  }
+}
+
+// The old record's own bytes in the words: a version text in code page
+// 437, an empty one, and dropped bytes that are all zero.
+TEST(FileCheck, WhatTheNewRecordKeepsOfOddRecords) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::size_t, std::uint8_t>> bytes;  // offset, byte
+    std::string summary;
+    std::string line;  // a line of the account
+  };
+  std::vector<std::pair<std::size_t, std::uint8_t>> zeroes;
+  for (std::size_t offset = 1060; offset <= 1362; ++offset) {
+    zeroes.emplace_back(offset, 0);
+  }
+  for (const Case& c : std::vector<Case>{
+           {"code page 437",
+            {{1363, 3}, {1364, '2'}, {1365, '.'}, {1366, 0x9E}},
+            "The new record keeps 1060 bytes of the old one and its version \"2.\u20a7\", takes "
+            "its input table from BRAXEL.XLT, and drops 303 bytes of the old one (302 of them "
+            "not zero).",
+            "version: old bytes 1363-1367 \"2.\u20a7\" (length 3) to new bytes 3067-3071 "
+            "\"2.\u20a7\" (length 3); 1 byte behind the text not carried (1 not zero)"},
+           {"empty version",
+            {{1363, 0}},
+            "The new record keeps 1060 bytes of the old one and its version text, which is "
+            "empty, takes its input table from BRAXEL.XLT, and drops 303 bytes of the old one "
+            "(302 of them not zero).",
+            "version: old bytes 1363-1367 \"\" (length 0) to new bytes 3067-3071 \"\" (length "
+            "0); 4 bytes behind the text not carried (4 not zero)"},
+           {"dropped zeroes", zeroes,
+            "The new record keeps 1060 bytes of the old one and its version \"2.3\", takes its "
+            "input table from BRAXEL.XLT, and drops 303 bytes of the old one (all of them "
+            "zero).",
+            "dropped: old bytes 1060-1362 (303 bytes, 0 not zero)"},
+       }) {
+    Bytes record = load("2.3/BRAXEL.CNF");
+    for (const auto& [offset, byte] : c.bytes) {
+      record.at(offset) = byte;
+    }
+    MemoryFolder folder;
+    folder.put("BRAXEL.CNF", record);
+    folder.put("BRAXEL.XLT", load("2.3/BRAXEL.XLT"));
+    const check::FolderReport report = check_files(folder);
+    EXPECT_EQ(changes_summary(report), c.summary) << c.name;
+    EXPECT_NE(changes_text(report).find(c.line + "\n"), std::string::npos) << c.name << "\n"
+                                                                           << changes_text(report);
+  }
+}
+
+// Nothing where the files do not convert, nor for a record converted
+// already.
+TEST(FileCheck, NoAccountWithoutAConversion) {
+  const Bytes bad_table = with_line(load("2.3/BRAXEL.XLT"), 133, "13O");
+  for (const Words& c : std::vector<Words>{
+           {"no table", {{"BRAXEL.CNF", load("2.3/BRAXEL.CNF")}}, ""},
+           {"bad table", {{"BRAXEL.CNF", load("2.3/BRAXEL.CNF")}, {"BRAXEL.XLT", bad_table}}, ""},
+           {"already",
+            {{"BRAXEL.CNF", load("2.3/expected-NEW.CNF")}, {"BRAXEL.XLT", load("2.3/BRAXEL.XLT")}},
+            ""},
+           {"no record", {{"BRAXEL.XLT", load("2.3/BRAXEL.XLT")}}, ""},
+           {"odd size", {{"BRAXEL.CNF", Bytes(1500, 0)}}, ""},
+           {"short", {{"BRAXEL.CNF", Bytes(100, 0)}}, ""},
+       }) {
+    MemoryFolder folder;
+    for (const auto& [name, bytes] : c.files) {
+      folder.put(name, bytes);
+    }
+    const check::FolderReport report = check_files(folder);
+    EXPECT_EQ(changes_summary(report), "") << c.name;
+    EXPECT_EQ(changes_text(report), "") << c.name;
+  }
 }
 
 TEST(FileCheck, TheChosenFilesNotUsed) {

@@ -106,6 +106,25 @@ def cnfcheck_transcript():
     return found
 
 
+def cnfcheck_diff_transcript():
+    """The account's lines in the README's transcript of `cnfcheck --diff
+    samples/2.3 samples/3.1`: {folder: lines}, each line without its folder
+    and key, as the page shows them under what the new record keeps and
+    drops."""
+    text = (TOP / "README.md").read_text(encoding="utf-8")
+    section = text.split("<!-- cnfcheck-transcript:begin -->")[1].split(
+        "<!-- cnfcheck-transcript:end -->")[0]
+    output = section.split("    $ cnfcheck --diff samples/2.3 samples/3.1\n")[1].split("    $ ")[0]
+    found = {}
+    for folder, key in (("samples/2.3", "1"), ("samples/3.1", "2")):
+        lead = f"    {folder}: key {key}: "
+        lines = [line[len(lead):] for line in output.split("\n") if line.startswith(lead)]
+        # Those of the report without --diff are each key's ending.
+        found[folder] = [line for line in lines if f"key {key}: {line}" not in CNFCHECK[folder]]
+    assert all(found.values()), found
+    return found
+
+
 def start_browser(*flags):
     options = Options()
     options.binary_location = CHROMIUM
@@ -149,6 +168,17 @@ PHONE = (400, 800)
 # The words the page says of its own, taken from the task's text.
 SUMMARY_RELEASE_2 = "A release 2.3 record with its table: press 1"
 ALREADY = "already release 3.1a: nothing to convert"
+KEEPS_AND_DROPS = {
+    "samples/2.3": 'The new record keeps 1060 bytes of the old one and its version "2.3", takes '
+                   'its input table from BRAXEL.XLT, and drops 303 bytes of the old one (302 of '
+                   'them not zero).',
+    "samples/3.1": 'The new record keeps 1729 bytes of the old one (its input table among them) '
+                   'and its version "3.1", and drops 314 bytes of the old one (313 of them not '
+                   'zero).',
+}
+# The old bytes each sample's new record drops, from the record layouts.
+DROPPED = {"samples/2.3": "dropped: old bytes 1060-1362 (303 bytes, 302 not zero)",
+           "samples/3.1": "dropped: old bytes 1729-2042 (314 bytes, 313 not zero)"}
 
 
 def sample(name):
@@ -299,6 +329,30 @@ class Page(unittest.TestCase):
         return wait_for("the end of the run",
                         lambda: self.status() if self.status().startswith("exit status") else None)
 
+    def changes_shown(self):
+        """What the new record keeps and drops, as the page tells it: the
+        words and the lines (shown or folded); None when the page tells
+        none."""
+        lines = self.element("changes").get_attribute("textContent")
+        if not self.element("what-changes").is_displayed():
+            self.assertEqual(lines, "")
+            return None
+        return self.text("changes-summary"), lines.rstrip("\n").split("\n")
+
+    def prompt_in_view(self):
+        """Whether the screen's row with the menu's prompt stands in the window."""
+        return self.driver.execute_script(
+            "const row = [...document.querySelectorAll('#screen .row')]"
+            ".find((r) => r.textContent.startsWith(arguments[0]));"
+            " const r = row.getBoundingClientRect();"
+            " return r.top >= 0 && r.bottom <= innerHeight;", LINE["kPrompt"].rstrip())
+
+    def above(self, upper, lower):
+        """Whether the element `upper` ends above the top of `lower`."""
+        return self.driver.execute_script(
+            "return arguments[0].getBoundingClientRect().bottom <="
+            " arguments[1].getBoundingClientRect().top", self.element(upper), self.element(lower))
+
     def save(self, link_id, name=None):
         """Clicks the link and gives the bytes of the file it saves, by the
         name it is saved under; NEW.CNF's name tells where it came from."""
@@ -378,6 +432,7 @@ class Page(unittest.TestCase):
     def test_a_missing_table(self):
         self.choose({"BRAXEL.CNF": "2.3/BRAXEL.CNF"})
         self.assertIn("BRAXEL.XLT: missing; only key 1 reads it", self.text("check"))
+        self.assertIsNone(self.changes_shown())
         self.assertEqual(self.text("summary"),
                          "A release 2.3 record, but its table BRAXEL.XLT was not chosen with it: "
                          "choose BRAXEL.CNF and BRAXEL.XLT together (both at once, or drop both "
@@ -417,6 +472,8 @@ class Page(unittest.TestCase):
         ])
         self.assertEqual(self.text("summary"), "A release 2.3 record, but line 133 of its table "
                          "BRAXEL.XLT is not a number: correct the table first.")
+        self.assertEqual(self.element("summary").get_attribute("class"), "trouble")
+        self.assertIsNone(self.changes_shown())
         self.shot("broken-table-menu")
         self.press("1")
         self.assertEqual(self.wait_for_end(), "exit status 106; NEW.CNF 0 bytes")
@@ -504,12 +561,16 @@ class Page(unittest.TestCase):
         self.assertEqual(self.screen_lines(), [])
         self.assertEqual(self.text("check"), "")
         self.assertEqual(self.text("summary"), "")
+        self.assertIsNone(self.changes_shown())
         self.choose({"BRAXEL.CNF": "3.1/BRAXEL.CNF"})
         self.press("2")
         self.assertEqual(self.wait_for_end(), "exit status 0; NEW.CNF 3072 bytes")
+        self.assertIsNotNone(self.changes_shown())
         # After a run.
         self.element("again").click()
+        wait_for("the page to start again", lambda: self.status() == "Choose the files of the folder.")
         self.assert_nothing_to_save()
+        self.assertIsNone(self.changes_shown())
         self.choose({"BRAXEL.CNF": "2.3/BRAXEL.CNF", "BRAXEL.XLT": "2.3/BRAXEL.XLT"})
         self.press("1")
         self.assertEqual(self.wait_for_end(), "exit status 0; NEW.CNF 3072 bytes")
@@ -521,9 +582,12 @@ class Page(unittest.TestCase):
     def test_an_already_converted_record_is_left_alone(self):
         self.choose({"BRAXEL.CNF": "2.3/expected-NEW.CNF", "BRAXEL.XLT": "2.3/BRAXEL.XLT"},
                     menu=False)
-        self.assertEqual(self.text("check").split("\n")[-1], ALREADY)
+        # Told first: a key's run would only convert it again.
+        self.assertEqual(self.text("check").split("\n")[0], ALREADY)
         self.assertEqual(self.text("summary"), "Already a release 3.1a record: nothing to "
                          "convert. Keep this BRAXEL.CNF as it is.")
+        self.assertEqual(self.element("summary").get_attribute("class"), "fine")
+        self.assertIsNone(self.changes_shown())
         self.assertTrue(self.element("current").is_displayed())
         self.assertEqual(self.status(),
                          "Nothing to convert: this BRAXEL.CNF is already a release 3.1a record.")
@@ -547,6 +611,7 @@ class Page(unittest.TestCase):
         self.element("show-leftover").click()
         self.assertIn("not a usable record", self.text("leftover"))
         self.assertEqual(len(self.save("leftover")), 3072)
+        self.assertIsNone(self.changes_shown())
         self.shot("already-on-purpose")
 
     # After success: the steps, and a name that tells where the record came from.
@@ -671,6 +736,7 @@ class Page(unittest.TestCase):
         self.choose({"BRAXEL.CNF": "2.3/BRAXEL.CNF", "BRAXEL.XLT": "2.3/BRAXEL.XLT",
                      "notes.txt": b"x", "NEW.CNF": b"mine"})
         self.assertEqual(self.text("summary"), SUMMARY_RELEASE_2)
+        self.assertEqual(self.element("summary").get_attribute("class"), "fine")
         above = self.driver.execute_script(
             "return document.getElementById('summary').getBoundingClientRect().bottom <="
             " document.getElementById('check').getBoundingClientRect().top")
@@ -690,6 +756,69 @@ class Page(unittest.TestCase):
         self.assertEqual(self.text("unused"), "BRAXEL.XLT: not used: a release 3.0 to 3.1 record "
                          "needs no table (key 2 does not read it)")
 
+    # What the new record keeps and drops, told before the key.
+
+    def test_what_the_new_record_keeps_and_drops(self):
+        cases = (("samples/2.3", {"BRAXEL.CNF": "2.3/BRAXEL.CNF", "BRAXEL.XLT": "2.3/BRAXEL.XLT"},
+                  "1", "release-2"),
+                 ("samples/3.1", {"BRAXEL.CNF": "3.1/BRAXEL.CNF"}, "2", "release-3"))
+        for size, touch in ((None, False), (LAPTOP, False), (PHONE, True)):
+            for folder, files, key, transcript in cases:
+                name = f"{folder[-3:]}-{'x'.join(map(str, size)) if size else 'default'}"
+                with self.subTest(name):
+                    if size:
+                        self.size(*size, touch=touch)
+                    else:
+                        self.open_page()
+                    self.choose(files)
+                    words, lines = self.changes_shown()
+                    self.assertEqual(self.text("what-changes-title"),
+                                     "What the new record keeps and drops")
+                    # In plain words first, then the lines of cnfcheck --diff.
+                    self.assertEqual(words, KEEPS_AND_DROPS[folder])
+                    self.assertIn(DROPPED[folder], lines)
+                    self.assertEqual(lines, CHANGES[folder])
+                    # Between the check and the screen; while the key is
+                    # wanted, the words in view with the summary above them,
+                    # and where the window is wide enough the lines too and
+                    # the menu's prompt.  On a phone the lines are folded.
+                    self.assertTrue(self.above("check", "what-changes"))
+                    self.assertTrue(self.above("what-changes", "screen"))
+                    self.assertTrue(self.in_view("summary"))
+                    self.assertTrue(self.in_view("changes-summary"))
+                    if touch:
+                        self.assertFalse(self.element("changes").is_displayed())
+                        self.shot(f"what-changes-{name}-folded")
+                        self.tap(self.driver.find_element(By.CSS_SELECTOR,
+                                                          "#changes-ranges summary"))
+                    else:
+                        self.assertTrue(self.prompt_in_view())
+                    self.assertTrue(self.element("changes").is_displayed())
+                    self.assertEqual(self.text("changes").split("\n"), lines)
+                    self.assertTrue(self.above("changes-summary", "changes"))
+                    # Long lines wrap: the page does not scroll sideways.
+                    widths = self.driver.execute_script(
+                        "return [document.documentElement.scrollWidth,"
+                        " document.documentElement.clientWidth]")
+                    self.assertEqual(widths[0], widths[1])
+                    self.shot(f"what-changes-{name}")
+                    # The key's run makes the record told.
+                    if touch:
+                        self.tap(self.key_button(key))
+                    else:
+                        self.press(key)
+                    self.assertEqual(self.wait_for_end(), "exit status 0; NEW.CNF 3072 bytes")
+                    self.assertEqual(self.screen_lines(), TRANSCRIPTS[transcript])
+                    self.assertEqual(self.changes_shown(), (words, lines))
+
+    def test_the_account_is_a_region(self):
+        self.choose({"BRAXEL.CNF": "3.1/BRAXEL.CNF"})
+        self.driver.execute_cdp_cmd("Accessibility.enable", {})
+        node = self.ax_node("what-changes")
+        self.assertFalse(node.get("ignored"), node)
+        self.assertEqual(node["role"]["value"], "region")
+        self.assertEqual(node["name"]["value"], "What the new record keeps and drops")
+
     # Faults that once passed every test of the page.
 
     def test_files_chosen_again_replace_the_earlier_ones(self):
@@ -707,6 +836,7 @@ class Page(unittest.TestCase):
                 wait_for("the new choice", lambda: "BRAXEL.XLT" not in self.text("chosen"))
                 self.wait_for_menu()
                 self.assertIn("BRAXEL.XLT: missing; only key 1 reads it", self.text("check"))
+                self.assertIsNone(self.changes_shown())
                 self.press("1")
                 self.assertEqual(self.wait_for_end(), "exit status 1; NEW.CNF 0 bytes")
                 self.assertEqual(self.screen_lines(), TRANSCRIPTS["missing-xlt"])
@@ -1180,7 +1310,7 @@ def timing(runs):
 
 
 def main():
-    global ARGS, DRIVER, DOWNLOADS, TRANSCRIPTS, CNFCHECK
+    global ARGS, DRIVER, DOWNLOADS, TRANSCRIPTS, CNFCHECK, CHANGES
     parser = argparse.ArgumentParser(description=__doc__,
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--page", required=True)
@@ -1194,6 +1324,7 @@ def main():
         return 1 if os.environ.get("CNFCONV_WEB_STRICT") else SKIP
     TRANSCRIPTS = transcripts()
     CNFCHECK = cnfcheck_transcript()
+    CHANGES = cnfcheck_diff_transcript()
     DOWNLOADS = tempfile.mkdtemp(prefix="cnfconv-downloads.")
     DRIVER = start_browser()
     try:

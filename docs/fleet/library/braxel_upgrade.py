@@ -47,6 +47,10 @@ options:
     description:
       - Seconds cnfupgrade may take. When they run out, it is stopped, each
         folder is reported as it stands then, and the host counts as failed.
+      - A folder that another process has locked is waited for at most 10
+        seconds, or a third of these where that is less, and then skipped
+        as C(locked by another process), so that one lock does not use up
+        the time of the whole run.
     type: int
     default: 600
   accept_folders:
@@ -59,8 +63,9 @@ options:
     default: []
   accept_reasons:
     description:
-      - Shell-style patterns of reasons (cnfupgrade's C(reason), or its
-        C(report)) that are known and accepted, such as C(BRAXEL.OLD exists).
+      - Shell-style patterns of reasons (cnfupgrade's C(reason), or its first
+        part up to a colon, or its C(report)) that are known and accepted,
+        such as C(BRAXEL.OLD exists).
     type: list
     elements: str
     default: []
@@ -110,11 +115,12 @@ GOOD = DONE + ("already",)
 OLD_PARTS = ("carried", "dropped")  # what of the old record the changes name
 STOP_GRACE = 5  # seconds between SIGTERM and SIGKILL
 AFTER_LIMIT = 60  # seconds for the dry run that tells the folders after a stop
+LOCK_WAIT = 10  # seconds a locked folder is waited for at most, as cnfupgrade waits by default
 
 
 def run(argv, seconds):
     """Runs argv for at most seconds; (status, stdout, stderr, timed_out).
-    cnfupgrade gathers its output, so a stopped run may leave only part."""
+    A stopped run leaves what it wrote by then."""
     process = subprocess.Popen(argv, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                                stderr=subprocess.PIPE, start_new_session=True)
     try:
@@ -171,7 +177,10 @@ def accepted(folder, params):
         return False
     if any(fnmatch.fnmatchcase(folder["folder"], p) for p in params["accept_folders"]):
         return True
-    said = [folder.get("reason") or "", folder.get("report") or ""]
+    reason = folder.get("reason") or ""
+    # A reason's first part names what happened ("BRAXEL.OLD exists"); what
+    # follows it tells what to do, in words that may change.
+    said = [reason, reason.split(": ", 1)[0], folder.get("report") or ""]
     return any(fnmatch.fnmatchcase(s, p) for p in params["accept_reasons"] for s in said if s)
 
 
@@ -256,7 +265,9 @@ def summary_line(counts, total, dry, undo):
 def after_stop(argv, roots, before, seconds):
     """The folders of a run stopped by the time limit: those the dry run
     before would have changed and the dry run now would not, were changed by
-    the run; those it still would change were stopped."""
+    the run; those it still would change were stopped.  (cnfupgrade hands
+    on each folder's line at once, but only once every folder of its batch
+    is done: a stopped run may have upgraded folders it has not told.)"""
     _, out, _, _ = run(argv + ["--dry-run", "--"] + roots, AFTER_LIMIT)
     now = {key_of(f): f for f in json_lines(out)}
     folders = []
@@ -313,8 +324,9 @@ def main():
     failures = []
 
     # The dry run before the run tells, should the time run out, which
-    # folders the run has changed by then, as cnfupgrade gathers its lines.
+    # folders the run has changed by then.
     diff = ["--diff"] if with_diff else []
+    lock_wait = ["--lock-wait=%d" % min(LOCK_WAIT, params["timeout"] // 3)]
     status, out, err, timed_out = run(argv + ["--dry-run"] + (diff if dry else []) + roots,
                                       deadline - time.monotonic())
     folders = json_lines(out)
@@ -322,7 +334,8 @@ def main():
         folders = []  # the dry run changed nothing, and the run never began
     elif not dry:
         before = {key_of(f): f for f in folders}
-        status, out, err, timed_out = run(argv + diff + roots, deadline - time.monotonic())
+        status, out, err, timed_out = run(argv + lock_wait + diff + roots,
+                                          deadline - time.monotonic())
         folders = after_stop(argv, params["roots"], before, params["timeout"]) if timed_out \
             else json_lines(out)
     if timed_out:

@@ -1,7 +1,9 @@
 #include "platform/web/file_check.h"
 
 #include <algorithm>
+#include <variant>
 
+#include "check/changes_output.h"
 #include "check/screen.h"
 #include "check/text_output.h"
 #include "conversion/dialogue.h"
@@ -78,6 +80,48 @@ std::string summary(const check::FolderReport& report) {
   }
   std::string why = check::verdict(report);
   return cat(record, " that does not convert: ", why.substr(why.find(": ") + 2), ".");
+}
+
+std::string changes_summary(const check::FolderReport& report) {
+  if (report.changes.empty()) {
+    return "";
+  }
+  std::size_t kept = 0;
+  bool table_kept = false;
+  bool table_read = false;
+  std::string version;
+  std::size_t dropped = 0;
+  std::size_t dropped_not_zero = 0;
+  for (const RecordChange& change : report.changes) {
+    if (const auto* carried = std::get_if<CarriedOver>(&change)) {
+      kept += carried->new_range.size();
+    } else if (const auto* table = std::get_if<InputTable>(&change)) {
+      (table->carried ? table_kept : table_read) = true;
+      kept += table->carried ? table->new_range.size() : 0;
+    } else if (const auto* text = std::get_if<VersionCarried>(&change)) {
+      version = text->new_text;
+    } else if (const auto* gone = std::get_if<Dropped>(&change)) {
+      dropped += gone->old_range.size();
+      dropped_not_zero += gone->not_zero;
+    }
+  }
+  return cat("The new record keeps ", counted(kept, "byte", "bytes"), " of the old one",
+             table_kept ? " (its input table among them)" : "", " and its ",
+             version.empty() ? std::string("version text, which is empty")
+                             : cat("version \"", check::glyphs(version, true), "\""),
+             table_read ? cat(", takes its input table from ", text::kTableFileName) : "",
+             ", and drops ", counted(dropped, "byte", "bytes"), " of the old one (",
+             dropped_not_zero == 0 ? std::string("all of them zero")
+                                   : cat(std::to_string(dropped_not_zero), " of them not zero"),
+             ").");
+}
+
+std::string changes_text(const check::FolderReport& report) {
+  std::string out;
+  for (const RecordChange& change : report.changes) {
+    out += cat(check::change_line(change), "\n");
+  }
+  return out;
 }
 
 std::string unused_files(const MemoryFolder& folder, const check::FolderReport& report,

@@ -24,6 +24,18 @@ std::string check_text(MemoryFolder& folder);
 // to do: "A release 2.3 record with its table: press 1".
 std::string summary(const check::FolderReport& report);
 
+// What the new record of the key the files call for keeps of the old one
+// and what it drops, in one line of plain words to read before the key is
+// pressed: "The new record keeps 1060 bytes of the old one and its version
+// "2.3", takes its input table from BRAXEL.XLT, and drops 303 bytes of the
+// old one (302 of them not zero)."  Empty where the files do not convert
+// (and for a record of the new release, which has nothing to convert).
+std::string changes_summary(const check::FolderReport& report);
+
+// The same account range by range, in the lines of cnfcheck --diff
+// (check/changes_output.h), each with its line end; empty likewise.
+std::string changes_text(const check::FolderReport& report);
+
 // The chosen files the run does not use, one line each with why:
 // "notes.txt: not used: ...".  `replaced`: the names of files that a later
 // one of the same name (to MS-DOS) took the place of, in the order chosen.

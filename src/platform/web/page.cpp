@@ -173,6 +173,23 @@ EMSCRIPTEN_KEEPALIVE const char* web_summary() {
   return give(cnfconv::platform::summary(state().checked));
 }
 
+// 1 when the chosen files need nothing more: they convert, or hold a
+// record of the new release already.
+EMSCRIPTEN_KEEPALIVE int web_fine() {
+  return cnfconv::check::needs_nothing(state().checked) ? 1 : 0;
+}
+
+// What the new record keeps and drops, in one line; empty where the files
+// do not convert.
+EMSCRIPTEN_KEEPALIVE const char* web_changes_summary() {
+  return give(cnfconv::platform::changes_summary(state().checked));
+}
+
+// The same range by range, one a line.
+EMSCRIPTEN_KEEPALIVE const char* web_changes() {
+  return give(cnfconv::platform::changes_text(state().checked));
+}
+
 // The chosen files that the run does not use, with why, one a line.
 EMSCRIPTEN_KEEPALIVE const char* web_unused() {
   const auto& s = state();

@@ -14,6 +14,10 @@ const unused = byId('unused');
 const summaryLine = byId('summary');
 const checkBlock = byId('check-block');
 const check = byId('check');
+const whatChanges = byId('what-changes');
+const changesSummary = byId('changes-summary');
+const changes = byId('changes');
+const changesRanges = byId('changes-ranges');
 const current = byId('current');
 const runAnyway = byId('run-anyway');
 const screen = byId('screen');
@@ -39,6 +43,8 @@ const zipLink = byId('zip');
 const inPlace = byId('in-place');
 const treeReport = byId('tree-report');
 
+// As the page's styles: a window this narrow is a phone's.
+const NARROW = window.matchMedia('(max-width: 600px)');
 const ROWS = 25;
 const SCREEN_FONT_PX = 15;
 const page = {
@@ -182,7 +188,8 @@ function reset() {
   urls.forEach((url) => URL.revokeObjectURL(url));
   urls = [];
   for (const element
-           of [download, showLeftover, leftover, again, checkBlock, current, keys, nextSteps]) {
+           of [download, showLeftover, leftover, again, checkBlock, whatChanges, current, keys,
+               nextSteps]) {
     element.hidden = true;
   }
   download.removeAttribute('href');
@@ -192,6 +199,8 @@ function reset() {
   summaryLine.textContent = '';
   summaryLine.className = '';
   check.textContent = '';
+  changesSummary.textContent = '';
+  changes.textContent = '';
   advice.textContent = '';
   blankScreen();
   Module._web_clear_files();
@@ -234,8 +243,12 @@ async function choose(list) {
   check.textContent = text(Module._web_check());
   checkBlock.hidden = false;
   summaryLine.textContent = text(Module._web_summary());
-  const verdict = check.textContent.trimEnd().split('\n').pop();
-  summaryLine.className = /^(converts|already)/.test(verdict) ? 'fine' : 'trouble';
+  summaryLine.className = Module._web_fine() ? 'fine' : 'trouble';
+  // What the new record keeps and drops, where the files convert.
+  changesSummary.textContent = text(Module._web_changes_summary());
+  changes.textContent = text(Module._web_changes());
+  whatChanges.hidden = changesSummary.textContent === '';
+  changesRanges.open = !NARROW.matches;
   for (const line of lines(Module._web_unused())) {
     const item = document.createElement('li');
     item.textContent = line;
