@@ -12,12 +12,8 @@
 #include <utility>
 #include <vector>
 
-<<<<<<< HEAD
 #include "platform/memory/memory_folder.h"
-=======
-#include "platform/web/memory_folder.h"
 #include "support/sample_changes.h"
->>>>>>> webchanges
 
 namespace cnfconv::platform {
 namespace {
