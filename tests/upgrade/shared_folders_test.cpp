@@ -236,6 +236,23 @@ TEST_F(SharedFolders, LookingAsTheOwnerLeavesTheAccessTimesOfRootsFiles) {
   EXPECT_EQ(snapshot(site), before);
 }
 
+// An ordinary user in another user's folder, whose rights it cannot take,
+// reads there only what the folder's owner could read: a file of its own
+// that the owner may not read is not read, as cnfconv would not.
+TEST_F(SharedFolders, AnotherUsersFolderIsReadWithItsOwnersReach) {
+  const fs::path site = scratch_.path() / "site";
+  make_folder(site, kVictim, kVictim, 0755);
+  make_file(site / "BRAXEL.CNF", kOld31, kNobody, 0600);
+  RunSettings as_user;
+  as_user.user = kNobody;
+  const Ran check = run_program({kCheck, "--", site.string()}, as_user);
+  EXPECT_EQ(check.status, 1) << check.err;
+  EXPECT_NE(check.out.find("/BRAXEL.CNF: 2048 bytes: a release 3.0 to 3.1 record: press 2; "
+                           "cnfconv cannot open it (code 5)\n"),
+            std::string::npos)
+      << check.out;
+}
+
 // A file size limit below the new record's size fails each folder with
 // its reason; the run goes on to the summary.
 TEST_F(SharedFolders, AFileSizeLimitFailsEachFolderAndTheRunEnds) {
