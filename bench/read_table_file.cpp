@@ -16,7 +16,7 @@
 #include "conversion/session.h"
 #include "conversion/translation_table.h"
 #include "conversion/translation_table_file.h"
-#include "platform/posix/posix_files.h"
+#include "platform/posix/posix_folder.h"
 
 namespace {
 
@@ -40,8 +40,7 @@ class OneFile final : public FileSystem {
 
  private:
   std::string path_;
-  platform::FolderAccess here_{"."};
-  platform::PosixFileSystem files_{here_};
+  platform::PosixFolder files_{"."};
 };
 
 class NoConsole final : public Console {
@@ -84,8 +83,7 @@ int program_reader(const char* path) {
 std::array<std::uint8_t, std::size_t{1} << 20> g_buffer;
 
 int sized_reader(const char* path, std::size_t size) {
-  const platform::FolderAccess here(".");
-  platform::PosixFileSystem files(here);
+  platform::PosixFolder files(".");
   const OpenResult opened = files.open_read(path);
   if (opened.failure != code::kNone || size == 0 || size > g_buffer.size()) {
     return 1;
