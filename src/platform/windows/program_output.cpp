@@ -49,6 +49,11 @@ void write_report(std::string_view line) {
 
 bool shows_utf8() { return true; }
 
+const NameStyle& shown_names() {
+  static const PosixNames kNames(true);
+  return kNames;
+}
+
 std::string display_name(const std::string& name) {
   const std::wstring chars = widen(CP_ACP, name);
   const int wide = static_cast<int>(chars.size());
