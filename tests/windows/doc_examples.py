@@ -220,16 +220,17 @@ class Case:
 
 
 def shown(name):
-    """A folder's name as the programs write it: in single quotes when it
-    holds anything but letters, digits and -_./:,+%@ (none of these names
-    holds a quote or a control character)."""
-    return name if re.fullmatch(r"[A-Za-z0-9_./:,+%@-]+", name) else f"'{name}'"
+    """A name as the programs write it, as Command Prompt reads it back: in
+    double quotes when it holds a blank or one of &()[]{}^=;!%'+,`~<>|
+    (none of these names holds a double quote or a control character, nor
+    ends in a backslash)."""
+    return f'"{name}"' if re.search(r"[ &()\[\]{}^=;!%'+,`~<>|]", name) else name
 
 
 def below(case, name):
-    """The forms in which a program names a folder it found below
-    D:\\BRAXEL: with a backslash or a slash behind D:\\BRAXEL."""
-    return [shown(case.windows() + separator + name) for separator in ("\\", "/")]
+    """How a program names a folder it found below D:\\BRAXEL: joined to it
+    by a backslash, as Windows names a folder in a folder."""
+    return [shown(case.windows() + "\\" + name)]
 
 
 def holds_line(lines, names, rest):
@@ -317,14 +318,26 @@ def cnfcheck_folder(example, case):
         ran, _ = case.cmd(case.as_run(example, name))
         lines = ran[0].lines()
         folder = case.windows(name)
-        check(lines and all(line.startswith((folder, "'" + folder)) for line in lines),
+        # Each line begins with the folder, or with one of its files joined
+        # to it by a backslash, as Command Prompt reads the name back.
+        leads = [shown(folder) + ": "] + [
+            shown(f"{folder}\\{file}") + ":" for file in ("BRAXEL.CNF", "BRAXEL.XLT", "NEW.CNF")]
+        check(lines and all(line.startswith(tuple(leads)) for line in lines),
               f"{name}: a line that names no folder: {lines!r}")
         for key in ("1", "2"):  # how each key's run would end
             check(any(f": key {key}: " in line for line in lines), f"{name}: key {key}: {lines!r}")
+        # The old record's name, as the text tells it, given to dir in cmd.
+        record = shown(f"{folder}\\BRAXEL.CNF")
+        check(any(line.startswith(record + ": ") for line in lines),
+              f"{name}: no line of {record}: {lines!r}")
+        listed, _ = case.cmd([f"dir /b {record}"])
+        check(listed[0].status == 0 and listed[0].lines() == ["BRAXEL.CNF"],
+              f"{name}: dir /b {record} did not find it: {listed[0].out!r}")
+        table = shown(f"{folder}\\BRAXEL.XLT")
         if name == BROKEN:
             check(ran[0].status == 1, f"{name}: status {ran[0].status}")
-            check(any("BRAXEL.XLT" in line and line.endswith(":17:1: 'l6' is not a number")
-                      for line in lines), f"{name}: no line of BRAXEL.XLT: {lines!r}")
+            check(table + ":17:1: 'l6' is not a number" in lines,
+                  f"{name}: no line of {table}:17:1: {lines!r}")
             check(lines[-1].endswith(": does not convert: key 1 ends with " + BROKEN_RUN),
                   f"{name}: {lines[-1]!r}")
         else:
@@ -435,8 +448,8 @@ def upgrade_powershell(example, case):
     check(ran[0].status == 1, f"--json -r: status {ran[0].status}")
     objects = [json.loads(line) for line in ran[0].lines()]
     for name in FOLDERS:
-        found = [o for o in objects if o.get("folder") in
-                 [case.windows() + separator + name for separator in ("\\", "/")]]
+        # The exact name, joined by the same backslash as the text.
+        found = [o for o in objects if o.get("folder") == case.windows() + "\\" + name]
         check(len(found) == 1, f"--json -r: {name}: {objects!r}")
         wanted = ("failed", BROKEN_TABLE) if name == BROKEN else ("upgraded", None)
         check((found[0].get("action"), found[0].get("reason")) == wanted,
