@@ -25,7 +25,9 @@ a name in Command Prompt.
 
 How an example runs.  Its lines go as they are printed into a batch file,
 which Wine's own cmd runs (wine cmd /c D:\example.cmd) in a Command Prompt
-on D:\, with the keys of cnfconv.exe piped to it on standard input.  The
+on C:\, the prefix's own drive, as a new Command Prompt starts on C:, so
+that an example that changes to its folder must change the drive too (cd
+/d); the keys of cnfconv.exe are piped to it on standard input.  The
 file is in code page 437, the code page in which cmd reads a batch file.
 Behind each line of the example the test puts one of its own that echoes
 %ERRORLEVEL% after a marker, so that each line's output and exit status
@@ -166,11 +168,10 @@ class Case:
             example = example.replace("C:\\BRAXEL", f'"{path}"' if " " in path else path)
         return example.replace("C:\\", f"{self.drive}:\\").split("\n")
 
-    def cmd(self, lines, keys=b"", start=None):
-        """Runs the lines in Wine's cmd, starting in START (D:\\ unless
-        given); gives a Line for each (what it printed, its status) and
-        all of standard error."""
-        start = start or f"{self.drive}:\\"
+    def cmd(self, lines, keys=b"", start="C:\\"):
+        """Runs the lines in Wine's cmd, starting in START (on another
+        drive than the case's unless given); gives a Line for each (what it
+        printed, its status) and all of standard error."""
         batch = ["@echo off", f'cd /d "{start}"']
         for line in lines:
             batch += [line, f"echo {MARKER} %ERRORLEVEL%"]
