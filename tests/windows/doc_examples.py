@@ -15,8 +15,9 @@ C:\Tools\cnfconv-VERSION-win64\bin\ and work on the folder C:\BRAXEL.  Each
 case maps a drive letter of its own, D: say, onto a scratch folder: a link
 in the dosdevices/ folder of the Wine prefix, which is where Wine keeps its
 drives, made for the case and removed after it.  The scratch folder holds
-Tools\cnfconv-VERSION-win64\bin\ with the build's three programs, and
-BRAXEL\ with the BRAXEL folders.  In the example, every "C:\" becomes
+Tools\cnfconv-VERSION-win64\ with bin\ (the build's three programs) and
+samples\ (the samples 2.3 and 3.1, as the zip has them), and BRAXEL\ with
+the BRAXEL folders.  In the example, every "C:\" becomes
 "D:\" and nothing else changes; an example that works in one BRAXEL folder
 (cd C:\BRAXEL and cnfconv.exe, the ren line, cnfcheck.exe C:\BRAXEL) is
 run once for each of D:\BRAXEL's folders, with that folder in the place of
@@ -109,10 +110,13 @@ class Case:
         self.wine = [args.wine]
         self.root = (args.work / args.name.split(".", 1)[1]).resolve()
         shutil.rmtree(self.root, ignore_errors=True)
-        bin_dir = self.root / "Tools" / f"cnfconv-{args.version}-win64" / "bin"
+        self.install = self.root / "Tools" / f"cnfconv-{args.version}-win64"
+        bin_dir = self.install / "bin"
         bin_dir.mkdir(parents=True)
         for program in (args.cnfconv, args.cnfcheck, args.cnfupgrade):
             (bin_dir / program.name).symlink_to(program.resolve())
+        for sample in RELEASE:
+            shutil.copytree(self.samples / sample, self.install / "samples" / sample)
         self.env = dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8", WINEDEBUG="-all")
         self.devices = None
         self.drive = None
@@ -348,6 +352,24 @@ def cnfcheck_folder(example, case):
     check(case.files() == before, "cnfcheck.exe changed a folder")
 
 
+def cnfcheck_samples(example, case):
+    before = {p: p.read_bytes() for p in sorted((case.install / "samples").rglob("*"))
+              if p.is_file()}
+    ran, _ = case.cmd(case.as_run(example))
+    lines = ran[0].lines()
+    check(ran[0].status == 0, f"status {ran[0].status}: {lines!r}")
+    for sample, (_, key) in RELEASE.items():
+        folder = f"{case.drive}:\\Tools\\cnfconv-{case.args.version}-win64\\samples\\{sample}"
+        check(f"{folder}\\BRAXEL.CNF: key {key} reads the version \"{sample}\"" in lines,
+              f"{sample}: no version line: {lines!r}")
+        check(f"{folder}: converts with key {key}" in lines, f"{sample}: {lines!r}")
+    check(sum(line.endswith("converts with key 1") or line.endswith("converts with key 2")
+              for line in lines) == 2, f"not two verdicts: {lines!r}")
+    after = {p: p.read_bytes() for p in sorted((case.install / "samples").rglob("*"))
+             if p.is_file()}
+    check(after == before, "cnfcheck.exe changed a sample")
+
+
 def site_lines(ran, what):
     """Each site folder's line of a run over site*, by what became of it:
     {name: rest of the line}."""
@@ -480,6 +502,7 @@ CHECKS = {
     "cnfconv-in-folder": cnfconv_in_folder,
     "rename": rename,
     "cnfcheck-folder": cnfcheck_folder,
+    "cnfcheck-samples": cnfcheck_samples,
     "upgrade-wildcard": upgrade_wildcard,
     "upgrade-tree-undo": upgrade_tree_undo,
     "upgrade-powershell": upgrade_powershell,
