@@ -417,9 +417,10 @@ def windows_path(wine, path, env):
 
 
 def in_cmd(wine, commands, work, env):
-    """Runs each command in Wine's cmd as typed at its prompt (a file on
-    standard input: %% and an undefined variable stay as they are, unlike in
-    a batch file); gives (status, standard output) of each."""
+    """Runs each command in Wine's cmd as typed at its prompt, where a % and
+    an undefined variable stay as they are, unlike in a batch file; gives
+    (status, standard output) of each.  The commands come from a file on
+    standard input: from a pipe, Wine's cmd runs the first line alone."""
     marker = "::status"
     # cmd's banner and its first prompt go before the first marker.
     lines = ["echo off", f"echo {marker} 0"]
