@@ -1,11 +1,13 @@
 # Packages made by `cpack` in a build tree: on Linux a Debian package and a
-# .tar.gz (one folder, cnfconv-VERSION-Linux/), from a Windows build a .zip
+# .tar.gz (one folder, cnfconv-VERSION-Linux/), with the web page
+# cnfconv.html when CNFCONV_WEB_PAGE names it; from a Windows build a .zip
 # (one folder, cnfconv-VERSION-win64/) with bin/cnfconv.exe,
 # bin/cnfcheck.exe and bin/cnfupgrade.exe, the README for Windows
-# (docs/windows.md) and the licence, with the web page cnfconv.html when
-# CNFCONV_WEB_PAGE names it.  The
-# programs and their man pages are installed by their own folders (src/,
-# src/check/, src/upgrade/, man/).
+# (docs/windows.md), the licence, the samples 2.3 and 3.1, the man pages as
+# HTML (man/*.1.html) and the web page, which it takes from the web
+# preset's build (build-web/cnfconv.html) unless CNFCONV_WEB_PAGE names
+# another.  The programs and their man pages are installed by their own
+# folders (src/, src/check/, src/upgrade/, man/).
 #
 # With SOURCE_DATE_EPOCH set, cpack dates every file in the packages with it,
 # and nothing else in them depends on the day or the folder of the build, so
@@ -17,6 +19,9 @@ if(WIN32)
   # the source tree is Linux's) and the licence.
   install(FILES ${PROJECT_SOURCE_DIR}/docs/windows.md DESTINATION . RENAME README.md)
   install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .)
+  # The samples as they are, to try the programs on copies of them.
+  install(DIRECTORY ${PROJECT_SOURCE_DIR}/samples/2.3 ${PROJECT_SOURCE_DIR}/samples/3.1
+          DESTINATION samples)
 else()
   install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/docs/copyright
           DESTINATION ${CMAKE_INSTALL_DOCDIR})
@@ -35,14 +40,28 @@ else()
 endif()
 
 # The web page, when a build of the web preset is named: in the Linux
-# packages under share/cnfconv/, in the zip beside the README.
+# packages under share/cnfconv/, in the zip beside the README.  The zip
+# holds it by default: where none is named, the one of the web preset's
+# build in this source tree, and a zip made before that build fails rather
+# than go out without the page; OFF leaves it out.
 set(CNFCONV_WEB_PAGE "" CACHE FILEPATH
-    "cnfconv.html as the web preset builds it, to put in the packages; none if empty")
-if(CNFCONV_WEB_PAGE)
+    "cnfconv.html as the web preset builds it, to put in the packages; none if empty \
+(Windows: build-web/cnfconv.html if empty, none if OFF)")
+set(web_page "${CNFCONV_WEB_PAGE}")
+if(WIN32 AND web_page STREQUAL "")
+  set(web_page ${PROJECT_SOURCE_DIR}/build-web/cnfconv.html)
+endif()
+if(web_page)
   if(WIN32)
-    install(FILES ${CNFCONV_WEB_PAGE} DESTINATION .)
+    set(missing_page "The zip holds the web page, and ${web_page} is not there: build it first \
+(cmake --preset web && cmake --build --preset web), or name another with \
+-DCNFCONV_WEB_PAGE=FILE, or leave it out with -DCNFCONV_WEB_PAGE=OFF")
+    install(CODE "if(NOT EXISTS [==[${web_page}]==])
+  message(FATAL_ERROR [==[${missing_page}]==])
+endif()")
+    install(FILES ${web_page} DESTINATION .)
   else()
-    install(FILES ${CNFCONV_WEB_PAGE} DESTINATION ${CMAKE_INSTALL_DATADIR}/cnfconv)
+    install(FILES ${web_page} DESTINATION ${CMAKE_INSTALL_DATADIR}/cnfconv)
   endif()
 endif()
 

@@ -15,7 +15,6 @@
 #include "check/options.h"
 #include "check/text_output.h"
 #include "output/cat.h"
-#include "output/quote.h"
 #include "platform/program_output.h"
 #include "upgrade/folder_walk.h"
 
@@ -78,7 +77,6 @@ bool write_failed(bool written) {
 int main(int argc, char** argv) {
   using namespace cnfconv::check;
   using cnfconv::cat;
-  using cnfconv::quote_name;
   using cnfconv::platform::display_name;
   using cnfconv::platform::write_error;
   using cnfconv::platform::write_out;
@@ -96,7 +94,7 @@ int main(int argc, char** argv) {
   if (!named) {
     options.folders.emplace_back(".");
   }
-  const bool utf8 = cnfconv::platform::shows_utf8();
+  const cnfconv::NameStyle& names = cnfconv::platform::shown_names();
   int status = kAllConvert;
   bool first = true;
   // The folders named, or with -r those the walk of cnfupgrade -r finds.
@@ -107,7 +105,7 @@ int main(int argc, char** argv) {
     // A folder that cannot be looked at is told on standard error, as ls
     // tells a name it cannot access; the JSON still has its object.
     if (!report.problem.empty()) {
-      write_error(cat("cnfcheck: cannot access ", quote_name(report.folder, utf8, true), ": ",
+      write_error(cat("cnfcheck: cannot access ", names.quote(report.folder, true), ": ",
                       report.problem, "\n"));
       status = kTrouble;
     } else if (!needs_nothing(report)) {
@@ -120,7 +118,7 @@ int main(int argc, char** argv) {
     if (options.json) {
       written = write_out(json_report(report, options.diff) + "\n");
     } else if (report.problem.empty()) {
-      written = write_out(cat(first ? "" : "\n", text_report(report, named, utf8, options.diff)));
+      written = write_out(cat(first ? "" : "\n", text_report(report, named, names, options.diff)));
       first = false;
     }
     if (write_failed(written)) {

@@ -20,12 +20,12 @@ std::string place_text(const TextPlace& place) {
 }
 
 // What a name leads to; for a regular file, its size.
-std::string kind_text(const NameFacts& facts, bool utf8) {
+std::string kind_text(const NameFacts& facts, const NameStyle& names) {
   switch (facts.kind) {
     case FileKind::kMissing:
       return facts.link.empty()
                  ? "missing"
-                 : cat("a symbolic link to the missing ", quote_name(facts.link, utf8, true));
+                 : cat("a symbolic link to the missing ", names.quote(facts.link, true));
     case FileKind::kDirectory:
       return "a folder, no file";
     case FileKind::kFifo:
@@ -42,11 +42,11 @@ std::string kind_text(const NameFacts& facts, bool utf8) {
   return counted(facts.size, "byte", "bytes");
 }
 
-std::string through_link(const NameFacts& facts, bool utf8) {
+std::string through_link(const NameFacts& facts, const NameStyle& names) {
   if (facts.link.empty() || facts.kind == FileKind::kMissing) {
     return "";
   }
-  return cat(" (through a symbolic link to ", quote_name(facts.link, utf8, true), ")");
+  return cat(" (through a symbolic link to ", names.quote(facts.link, true), ")");
 }
 
 // "keys 1 and 2", "key 1".
@@ -86,16 +86,16 @@ std::string cannot_open_text(FailureCode failure) {
   return cat("cnfconv cannot open it (code ", std::to_string(failure), ")");
 }
 
-std::string cnf_lines(const std::string& path, const OldFile& cnf, bool utf8) {
+std::string cnf_lines(const std::string& path, const OldFile& cnf, const NameStyle& names) {
   const std::string cannot_open = cannot_open_text(cnf.open_failure);
   const FileKind kind = cnf.facts.kind;
   const bool file = kind == FileKind::kRegular;
   if (!file && cnf.open_failure != code::kNone &&
       (kind == FileKind::kFifo || kind == FileKind::kDevice)) {
     return cat(path, ": ", kind == FileKind::kFifo ? "a FIFO" : "a device",
-               through_link(cnf.facts, utf8), ": ", cannot_open, "\n");
+               through_link(cnf.facts, names), ": ", cannot_open, "\n");
   }
-  std::string out = cat(path, ": ", kind_text(cnf.facts, utf8), through_link(cnf.facts, utf8));
+  std::string out = cat(path, ": ", kind_text(cnf.facts, names), through_link(cnf.facts, names));
   if (!file) {
     return out + "\n";
   }
@@ -127,7 +127,7 @@ std::string entries_text(const TableFacts& table) {
 }
 
 std::string table_lines(const std::string& path, const NameFacts& xlt, const TableFacts& table,
-                        bool utf8) {
+                        const NameStyle& names) {
   if (xlt.kind == FileKind::kMissing && xlt.link.empty()) {
     std::string keys;
     for (const ConversionChoice& choice : kConversionChoices) {
@@ -136,14 +136,14 @@ std::string table_lines(const std::string& path, const NameFacts& xlt, const Tab
     return cat(path, ": missing; only ", keys_text(keys), " reads it\n");
   }
   if (xlt.kind == FileKind::kRegular && table.open_failure != code::kNone) {
-    return cat(path, ": ", counted(xlt.size, "byte", "bytes"), through_link(xlt, utf8), ": ",
+    return cat(path, ": ", counted(xlt.size, "byte", "bytes"), through_link(xlt, names), ": ",
                cannot_open_text(table.open_failure), "\n");
   }
   if (xlt.kind != FileKind::kRegular || !table.read) {
-    return cat(path, ": ", kind_text(xlt, utf8), through_link(xlt, utf8), "\n");
+    return cat(path, ": ", kind_text(xlt, names), through_link(xlt, names), "\n");
   }
   std::string out =
-      cat(path, ": ", counted(xlt.size, "byte", "bytes"), through_link(xlt, utf8), ": ");
+      cat(path, ": ", counted(xlt.size, "byte", "bytes"), through_link(xlt, names), ": ");
   if (table.invalid) {
     out += cat(entries_text(table), ", then one that is not a number\n");
     return out + cat(invalid_entry_text(path, table), "\n");
@@ -170,18 +170,18 @@ std::string table_lines(const std::string& path, const NameFacts& xlt, const Tab
   return out;
 }
 
-std::string new_file_line(const std::string& path, const NewFile& file, bool utf8) {
+std::string new_file_line(const std::string& path, const NewFile& file, const NameStyle& names) {
   switch (file.create.way) {
     case CreatePrediction::Way::kCreates:
       return cat(path, ": absent: the run creates it\n");
     case CreatePrediction::Way::kCreatesThroughLink:
-      return cat(path, ": a symbolic link to the missing ", quote_name(file.facts.link, utf8, true),
-                 ": the run creates ", quote_name(file.create.target, utf8, true), "\n");
+      return cat(path, ": a symbolic link to the missing ", names.quote(file.facts.link, true),
+                 ": the run creates ", names.quote(file.create.target, true), "\n");
     case CreatePrediction::Way::kReplaces:
       return cat(path, ": ", counted(file.facts.size, "byte", "bytes"),
-                 through_link(file.facts, utf8), ": the run empties and replaces it\n");
+                 through_link(file.facts, names), ": the run empties and replaces it\n");
     case CreatePrediction::Way::kRefused:
-      return cat(path, ": ", file.create.reason, through_link(file.facts, utf8),
+      return cat(path, ": ", file.create.reason, through_link(file.facts, names),
                  ": the create fails with code ", std::to_string(file.create.failure), "\n");
     case CreatePrediction::Way::kUnknown:
       break;
@@ -243,20 +243,21 @@ std::string verdict(const FolderReport& report) {
   return cat("does not convert: ", key_name, " ends with ", ending(key));
 }
 
-std::string text_report(const FolderReport& report, bool folder_named, bool utf8,
+std::string text_report(const FolderReport& report, bool folder_named, const NameStyle& names,
                         bool with_changes) {
   const std::string folder = folder_named ? report.folder : "";
-  const std::string files = folder.empty() || folder.ends_with('/') ? folder : folder + "/";
-  const std::string lead = folder.empty() ? "" : cat(quote_name(folder, utf8), ": ");
+  const std::string lead = folder.empty() ? "" : cat(names.quote(folder, false), ": ");
   if (!report.problem.empty()) {
     return cat(lead, verdict(report), "\n");
   }
-  const auto path = [&](std::string_view name) { return quote_name(cat(files, name), utf8); };
+  const auto path = [&](std::string_view name) {
+    return names.quote(folder.empty() ? std::string(name) : names.join(folder, name), false);
+  };
   const auto other_case = [&](std::string_view name) {
     std::string lines;
     for (const OtherCase& other : report.other_case) {
       if (other.wanted == name) {
-        lines += cat(path(name), ": a file ", quote_name(other.found, utf8, true),
+        lines += cat(path(name), ": a file ", names.quote(other.found, true),
                      " is here; the run looks for ", name, "\n");
       }
     }
@@ -265,11 +266,11 @@ std::string text_report(const FolderReport& report, bool folder_named, bool utf8
   // A record converted already is told so first: a key's run would only
   // convert it again, into no record of any use.
   std::string out = report.cnf.current ? cat(lead, verdict(report), "\n") : "";
-  out += cnf_lines(path(text::kOldFileName), report.cnf, utf8);
+  out += cnf_lines(path(text::kOldFileName), report.cnf, names);
   out += other_case(text::kOldFileName);
-  out += table_lines(path(text::kTableFileName), report.xlt, report.table, utf8);
+  out += table_lines(path(text::kTableFileName), report.xlt, report.table, names);
   out += other_case(text::kTableFileName);
-  out += new_file_line(path(text::kNewFileName), report.new_cnf, utf8);
+  out += new_file_line(path(text::kNewFileName), report.new_cnf, names);
   for (std::size_t i = 0; i < report.keys.size(); ++i) {
     out +=
         cat(lead, "key ", std::string(1, kConversionChoices[i].key), ": ", ending(report.keys[i]),

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "check/folder_check.h"
+#include "output/quote.h"
 
 namespace cnfconv::check {
 
@@ -12,12 +13,13 @@ namespace cnfconv::check {
 // folder (nothing for the current folder when none was named).  A table's
 // invalid entry is told as compilers tell an error, so that editors jump to
 // it: "BRAXEL.XLT:LINE:COLUMN: 'TOKEN' is not a number".  Names from the
-// folder (and the folder's own) are quoted where they hold anything but
-// plain characters (quote.h); `utf8` says the terminal shows UTF-8.
+// folder (and the folder's own) are shown in `names`: quoted where the
+// shell would not read them as they are, a file joined to its folder by
+// the platform's separator (quote.h).
 // `with_changes` adds, before the last line, the account of the new record
 // of the key it converts with, a line a range behind the key:
 // "key 1: dropped: old bytes 1060-1362 (303 bytes, 302 not zero)".
-std::string text_report(const FolderReport& report, bool folder_named, bool utf8,
+std::string text_report(const FolderReport& report, bool folder_named, const NameStyle& names,
                         bool with_changes = false);
 
 // The table's invalid entry as that line tells it, behind the table's

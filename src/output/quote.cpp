@@ -158,4 +158,13 @@ std::string quote_name(std::string_view name, bool utf8, bool always) {
   return out.empty() ? "''" : out;
 }
 
+std::string PosixNames::join(std::string_view folder, std::string_view name) const {
+  std::string path(folder);
+  if (!path.empty() && !path.ends_with('/')) {
+    path += '/';
+  }
+  path.append(name);
+  return path;
+}
+
 }  // namespace cnfconv

@@ -28,4 +28,33 @@ bool shown_as_itself(std::uint32_t c);
 // shows UTF-8, so printable characters beyond ASCII stand as themselves.
 std::string quote_name(std::string_view name, bool utf8, bool always = false);
 
+// How a program shows names: quoted so that its platform's shell reads each
+// back as it is, and a folder's file named as that platform names it.  The
+// platform layer gives the programs theirs (platform/program_output.h).
+class NameStyle {
+ public:
+  NameStyle() = default;
+  NameStyle(const NameStyle&) = delete;
+  NameStyle& operator=(const NameStyle&) = delete;
+  virtual ~NameStyle() = default;
+  // The name as the shell reads it back; with `always`, quoted even where
+  // the shell would take it as it is.
+  virtual std::string quote(std::string_view name, bool always) const = 0;
+  // The path of `name` in `folder`, the folder kept as it was given.
+  virtual std::string join(std::string_view folder, std::string_view name) const = 0;
+};
+
+// Names for a POSIX shell: quoted by quote_name, joined with '/'.
+class PosixNames final : public NameStyle {
+ public:
+  explicit PosixNames(bool utf8) : utf8_(utf8) {}
+  std::string quote(std::string_view name, bool always) const override {
+    return quote_name(name, utf8_, always);
+  }
+  std::string join(std::string_view folder, std::string_view name) const override;
+
+ private:
+  bool utf8_;
+};
+
 }  // namespace cnfconv

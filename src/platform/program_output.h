@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "conversion/run.h"
+#include "output/quote.h"
 
 namespace cnfconv::platform {
 
@@ -30,6 +31,11 @@ class StdoutReport final : public ReportSink {
 // on POSIX systems (LC_ALL, LC_CTYPE, LANG); the Windows console takes the
 // characters themselves.
 bool shows_utf8();
+
+// Names as the platform's shell reads them back, a folder's files joined
+// to it by the platform's separator: GNU tools' quoting and '/' on POSIX
+// systems, Command Prompt's double quotes and the backslash on Windows.
+const NameStyle& shown_names();
 
 // A name from the command line as UTF-8: on Windows the arguments come in
 // the system's code page.

@@ -4,6 +4,7 @@
 
 #include "conversion/dialogue.h"
 #include "output/cat.h"
+#include "platform/program_output.h"
 
 namespace cnfconv::upgrade {
 namespace {
@@ -28,11 +29,9 @@ std::vector<std::string> folders_in(Folder& folder) {
   return names;
 }
 
+// The walk's levels joined as the platform names a folder in a folder.
 void join(std::string& path, std::string_view name) {
-  if (!path.empty() && !path.ends_with('/')) {
-    path += '/';
-  }
-  path += name;
+  path = path.empty() ? std::string(name) : platform::shown_names().join(path, name);
 }
 
 }  // namespace

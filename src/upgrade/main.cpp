@@ -206,9 +206,9 @@ int main(int argc, char** argv) {
       return std::string();
     }
     const std::string name = cnfconv::platform::display_name(path);
-    return options.json
-               ? cat(json_line(name, outcome, task), "\n")
-               : cat(text_line(name, outcome, task, utf8), "\n", changes_text(outcome, task));
+    return options.json ? cat(json_line(name, outcome, task), "\n")
+                        : cat(text_line(name, outcome, task, cnfconv::platform::shown_names()),
+                              "\n", changes_text(outcome, task));
   };
   const std::size_t batch = batch_size(cnfconv::platform::open_files_limit());
   run_jobs(walk, task, jobs, batch, describe,

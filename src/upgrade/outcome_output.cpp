@@ -78,8 +78,8 @@ std::string removals(const FolderOutcome& outcome, const Task& task) {
 }  // namespace
 
 std::string text_line(const std::string& folder, const FolderOutcome& outcome, const Task& task,
-                      bool utf8) {
-  return cat(quote_name(folder, utf8), ": ", what_became(outcome, task), removals(outcome, task),
+                      const NameStyle& names) {
+  return cat(names.quote(folder, false), ": ", what_became(outcome, task), removals(outcome, task),
              outcome.warning.empty() ? "" : "; warning: ", outcome.warning);
 }
 

@@ -3,18 +3,18 @@
 #include <cstddef>
 #include <string>
 
+#include "output/quote.h"
 #include "upgrade/folder_upgrade.h"
 
 namespace cnfconv::upgrade {
 
 // One folder's line, for the user to read and for grep: the folder's name
-// (quoted as the GNU tools quote names wherever it holds anything but
-// plain characters; `utf8`: the terminal shows UTF-8), then what became of
-// it, with its reason:
+// (quoted by `names` where the shell would not read it as it is), then what
+// became of it, with its reason:
 //   site7: upgraded from release 2.0 - 2.3 (key 1); the old record is BRAXEL.OLD
 //   site9: skipped: BRAXEL.OLD exists
 std::string text_line(const std::string& folder, const FolderOutcome& outcome, const Task& task,
-                      bool utf8);
+                      const NameStyle& names);
 
 // With Task::diff, the lines under an upgraded folder's line (in a dry run:
 // one that would be upgraded): the account of its new record, a line a

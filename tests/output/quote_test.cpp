@@ -47,5 +47,17 @@ TEST(QuoteName, EachNameReadsBackAsItIs) {
   }
 }
 
+// The names of a POSIX shell: quoted as above, a file joined to its
+// folder by a slash.
+TEST(PosixNames, QuoteAsGnuToolsAndJoinWithASlash) {
+  const PosixNames names(true);
+  EXPECT_EQ(names.quote("x 2", false), "'x 2'");
+  EXPECT_EQ(names.quote("OLD.CNF", true), "'OLD.CNF'");
+  EXPECT_EQ(names.join("samples/2.3", "BRAXEL.CNF"), "samples/2.3/BRAXEL.CNF");
+  EXPECT_EQ(names.join("samples/2.3/", "BRAXEL.CNF"), "samples/2.3/BRAXEL.CNF");
+  EXPECT_EQ(names.join("a\\b", "c"), "a\\b/c");
+  EXPECT_EQ(PosixNames(false).quote("caf\xc3\xa9", false), "'caf'$'\\303\\251'");
+}
+
 }  // namespace
 }  // namespace cnfconv

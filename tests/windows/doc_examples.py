@@ -15,8 +15,9 @@ C:\Tools\cnfconv-VERSION-win64\bin\ and work on the folder C:\BRAXEL.  Each
 case maps a drive letter of its own, D: say, onto a scratch folder: a link
 in the dosdevices/ folder of the Wine prefix, which is where Wine keeps its
 drives, made for the case and removed after it.  The scratch folder holds
-Tools\cnfconv-VERSION-win64\bin\ with the build's three programs, and
-BRAXEL\ with the BRAXEL folders.  In the example, every "C:\" becomes
+Tools\cnfconv-VERSION-win64\ with bin\ (the build's three programs) and
+samples\ (the samples 2.3 and 3.1, as the zip has them), and BRAXEL\ with
+the BRAXEL folders.  In the example, every "C:\" becomes
 "D:\" and nothing else changes; an example that works in one BRAXEL folder
 (cd C:\BRAXEL and cnfconv.exe, the ren line, cnfcheck.exe C:\BRAXEL) is
 run once for each of D:\BRAXEL's folders, with that folder in the place of
@@ -25,7 +26,9 @@ a name in Command Prompt.
 
 How an example runs.  Its lines go as they are printed into a batch file,
 which Wine's own cmd runs (wine cmd /c D:\example.cmd) in a Command Prompt
-on D:\, with the keys of cnfconv.exe piped to it on standard input.  The
+on C:\, the prefix's own drive, as a new Command Prompt starts on C:, so
+that an example that changes to its folder must change the drive too (cd
+/d); the keys of cnfconv.exe are piped to it on standard input.  The
 file is in code page 437, the code page in which cmd reads a batch file.
 Behind each line of the example the test puts one of its own that echoes
 %ERRORLEVEL% after a marker, so that each line's output and exit status
@@ -107,10 +110,13 @@ class Case:
         self.wine = [args.wine]
         self.root = (args.work / args.name.split(".", 1)[1]).resolve()
         shutil.rmtree(self.root, ignore_errors=True)
-        bin_dir = self.root / "Tools" / f"cnfconv-{args.version}-win64" / "bin"
+        self.install = self.root / "Tools" / f"cnfconv-{args.version}-win64"
+        bin_dir = self.install / "bin"
         bin_dir.mkdir(parents=True)
         for program in (args.cnfconv, args.cnfcheck, args.cnfupgrade):
             (bin_dir / program.name).symlink_to(program.resolve())
+        for sample in RELEASE:
+            shutil.copytree(self.samples / sample, self.install / "samples" / sample)
         self.env = dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8", WINEDEBUG="-all")
         self.devices = None
         self.drive = None
@@ -166,11 +172,10 @@ class Case:
             example = example.replace("C:\\BRAXEL", f'"{path}"' if " " in path else path)
         return example.replace("C:\\", f"{self.drive}:\\").split("\n")
 
-    def cmd(self, lines, keys=b"", start=None):
-        """Runs the lines in Wine's cmd, starting in START (D:\\ unless
-        given); gives a Line for each (what it printed, its status) and
-        all of standard error."""
-        start = start or f"{self.drive}:\\"
+    def cmd(self, lines, keys=b"", start="C:\\"):
+        """Runs the lines in Wine's cmd, starting in START (on another
+        drive than the case's unless given); gives a Line for each (what it
+        printed, its status) and all of standard error."""
         batch = ["@echo off", f'cd /d "{start}"']
         for line in lines:
             batch += [line, f"echo {MARKER} %ERRORLEVEL%"]
@@ -220,16 +225,17 @@ class Case:
 
 
 def shown(name):
-    """A folder's name as the programs write it: in single quotes when it
-    holds anything but letters, digits and -_./:,+%@ (none of these names
-    holds a quote or a control character)."""
-    return name if re.fullmatch(r"[A-Za-z0-9_./:,+%@-]+", name) else f"'{name}'"
+    """A name as the programs write it, as Command Prompt reads it back: in
+    double quotes when it holds a blank or one of &()[]{}^=;!%'+,`~<>|
+    (none of these names holds a double quote or a control character, nor
+    ends in a backslash)."""
+    return f'"{name}"' if re.search(r"[ &()\[\]{}^=;!%'+,`~<>|]", name) else name
 
 
 def below(case, name):
-    """The forms in which a program names a folder it found below
-    D:\\BRAXEL: with a backslash or a slash behind D:\\BRAXEL."""
-    return [shown(case.windows() + separator + name) for separator in ("\\", "/")]
+    """How a program names a folder it found below D:\\BRAXEL: joined to it
+    by a backslash, as Windows names a folder in a folder."""
+    return [shown(case.windows() + "\\" + name)]
 
 
 def holds_line(lines, names, rest):
@@ -317,14 +323,26 @@ def cnfcheck_folder(example, case):
         ran, _ = case.cmd(case.as_run(example, name))
         lines = ran[0].lines()
         folder = case.windows(name)
-        check(lines and all(line.startswith((folder, "'" + folder)) for line in lines),
+        # Each line begins with the folder, or with one of its files joined
+        # to it by a backslash, as Command Prompt reads the name back.
+        leads = [shown(folder) + ": "] + [
+            shown(f"{folder}\\{file}") + ":" for file in ("BRAXEL.CNF", "BRAXEL.XLT", "NEW.CNF")]
+        check(lines and all(line.startswith(tuple(leads)) for line in lines),
               f"{name}: a line that names no folder: {lines!r}")
         for key in ("1", "2"):  # how each key's run would end
             check(any(f": key {key}: " in line for line in lines), f"{name}: key {key}: {lines!r}")
+        # The old record's name, as the text tells it, given to dir in cmd.
+        record = shown(f"{folder}\\BRAXEL.CNF")
+        check(any(line.startswith(record + ": ") for line in lines),
+              f"{name}: no line of {record}: {lines!r}")
+        listed, _ = case.cmd([f"dir /b {record}"])
+        check(listed[0].status == 0 and listed[0].lines() == ["BRAXEL.CNF"],
+              f"{name}: dir /b {record} did not find it: {listed[0].out!r}")
+        table = shown(f"{folder}\\BRAXEL.XLT")
         if name == BROKEN:
             check(ran[0].status == 1, f"{name}: status {ran[0].status}")
-            check(any("BRAXEL.XLT" in line and line.endswith(":17:1: 'l6' is not a number")
-                      for line in lines), f"{name}: no line of BRAXEL.XLT: {lines!r}")
+            check(table + ":17:1: 'l6' is not a number" in lines,
+                  f"{name}: no line of {table}:17:1: {lines!r}")
             check(lines[-1].endswith(": does not convert: key 1 ends with " + BROKEN_RUN),
                   f"{name}: {lines[-1]!r}")
         else:
@@ -332,6 +350,24 @@ def cnfcheck_folder(example, case):
             key = RELEASE[FOLDERS[name]][1]
             check(lines[-1].endswith(f": converts with key {key}"), f"{name}: {lines[-1]!r}")
     check(case.files() == before, "cnfcheck.exe changed a folder")
+
+
+def cnfcheck_samples(example, case):
+    before = {p: p.read_bytes() for p in sorted((case.install / "samples").rglob("*"))
+              if p.is_file()}
+    ran, _ = case.cmd(case.as_run(example))
+    lines = ran[0].lines()
+    check(ran[0].status == 0, f"status {ran[0].status}: {lines!r}")
+    for sample, (_, key) in RELEASE.items():
+        folder = f"{case.drive}:\\Tools\\cnfconv-{case.args.version}-win64\\samples\\{sample}"
+        check(f"{folder}\\BRAXEL.CNF: key {key} reads the version \"{sample}\"" in lines,
+              f"{sample}: no version line: {lines!r}")
+        check(f"{folder}: converts with key {key}" in lines, f"{sample}: {lines!r}")
+    check(sum(line.endswith("converts with key 1") or line.endswith("converts with key 2")
+              for line in lines) == 2, f"not two verdicts: {lines!r}")
+    after = {p: p.read_bytes() for p in sorted((case.install / "samples").rglob("*"))
+             if p.is_file()}
+    check(after == before, "cnfcheck.exe changed a sample")
 
 
 def site_lines(ran, what):
@@ -435,8 +471,8 @@ def upgrade_powershell(example, case):
     check(ran[0].status == 1, f"--json -r: status {ran[0].status}")
     objects = [json.loads(line) for line in ran[0].lines()]
     for name in FOLDERS:
-        found = [o for o in objects if o.get("folder") in
-                 [case.windows() + separator + name for separator in ("\\", "/")]]
+        # The exact name, joined by the same backslash as the text.
+        found = [o for o in objects if o.get("folder") == case.windows() + "\\" + name]
         check(len(found) == 1, f"--json -r: {name}: {objects!r}")
         wanted = ("failed", BROKEN_TABLE) if name == BROKEN else ("upgraded", None)
         check((found[0].get("action"), found[0].get("reason")) == wanted,
@@ -466,6 +502,7 @@ CHECKS = {
     "cnfconv-in-folder": cnfconv_in_folder,
     "rename": rename,
     "cnfcheck-folder": cnfcheck_folder,
+    "cnfcheck-samples": cnfcheck_samples,
     "upgrade-wildcard": upgrade_wildcard,
     "upgrade-tree-undo": upgrade_tree_undo,
     "upgrade-powershell": upgrade_powershell,

@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""cnfconv.exe and cnfcheck.exe end to end, under Wine on Linux.
+"""cnfconv.exe, cnfcheck.exe and cnfupgrade.exe end to end, under Wine on
+Linux.
 
 Each case lays out a folder of its own from the samples, with second names,
 a folder or a FIFO where the case says, and runs the programs there.
@@ -14,8 +15,15 @@ for each key, cnfconv.exe runs in a folder laid out the same way and must
 end with the status, report and last screen line that cnfcheck.exe told,
 and leave NEW.CNF as told.  cnfcheck.exe must leave its folder as it was.
 
+The names of files and folders: cnfcheck.exe and cnfupgrade.exe on a
+folder whose name holds what Command Prompt acts on must name it, and its
+files, as cmd reads them back, joined by backslashes; each name as they
+print it is then pasted into commands in Wine's cmd, which must reach the
+same file and folder.
+
   end_to_end.py --list
-  end_to_end.py NAME --wine WINE --cnfconv EXE --cnfcheck EXE --samples DIR --work DIR
+  end_to_end.py NAME --wine WINE --cnfconv EXE --cnfcheck EXE --cnfupgrade EXE
+                --samples DIR --work DIR
 
 The screen's lines are the model's (tests/support/expected_run.py).
 """
@@ -26,6 +34,7 @@ import hashlib
 import json
 import os
 import pathlib
+import re
 import shutil
 import stat
 import subprocess
@@ -194,8 +203,27 @@ CHECKS = {
     "braxel_xlt_a_fifo": Check(files=SAMPLE_2_3, fifo_table=True, depends=("1",)),
 }
 
+# Folder names, each with what Command Prompt acts on (or nothing).
+NAMES = {
+    "plain": "site-1",
+    "beyond_ascii": "site-caf\u00e9",
+    "nothing_cmd_acts_on": "$a@b#c",
+    "a_blank": "my site",
+    "an_ampersand": "a&b",
+    "parentheses": "site (2)",
+    "a_caret": "a^b",
+    "a_percent_sign": "100%",
+    "an_exclamation_mark": "wow!",
+    "a_semicolon_and_a_comma": "a;b,c",
+    "an_equals_sign": "a=b",
+    "a_quote_and_a_backtick": "it's`",
+    "a_plus_and_a_tilde": "a+b~1",
+    "brackets_and_braces": "[a]{b}",
+}
+
 CASES = {**{f"windows_end_to_end.{n}": c for n, c in RUNS.items()},
-         **{f"windows_check_end_to_end.{n}": c for n, c in CHECKS.items()}}
+         **{f"windows_check_end_to_end.{n}": c for n, c in CHECKS.items()},
+         **{f"windows_names_end_to_end.{n}": c for n, c in NAMES.items()}}
 
 
 def lay_out(case, folder, samples):
@@ -371,6 +399,119 @@ def check_case(case, wine, cnfconv, cnfcheck, samples, work):
     return failures
 
 
+def cmd_shown(name):
+    """A name as Command Prompt reads it back: in double quotes where it
+    holds a blank or one of &()[]{}^=;!%'+,`~ (as cmd's own file name
+    completion quotes a name), with a backslash at its end doubled, as a
+    program's command line reads \\" as a quote; else as it is."""
+    if not any(c in " &()[]{}^=;!%'+,`~" for c in name):
+        return name
+    return f'"{name}\\"' if name.endswith("\\") else f'"{name}"'
+
+
+def windows_path(wine, path, env):
+    """The Windows name of a Linux path, as Wine maps it."""
+    result = subprocess.run(wine + ["winepath", "-w", str(path)], env=env, capture_output=True,
+                            stdin=subprocess.DEVNULL, timeout=TIME_LIMIT_S, check=True)
+    return result.stdout.decode("utf-8").strip()
+
+
+def in_cmd(wine, commands, work, env):
+    """Runs each command in Wine's cmd as typed at its prompt, where a % and
+    an undefined variable stay as they are, unlike in a batch file; gives
+    (status, standard output) of each.  The commands come from a file on
+    standard input: from a pipe, Wine's cmd runs the first line alone."""
+    marker = "::status"
+    # cmd's banner and its first prompt go before the first marker.
+    lines = ["echo off", f"echo {marker} 0"]
+    for command in commands:
+        lines += [command, f"echo {marker} %ERRORLEVEL%"]
+    typed = work / "typed.txt"
+    typed.write_bytes(("\r\n".join(lines) + "\r\n").encode("cp437"))
+    with open(typed, "rb") as stdin:
+        result = subprocess.run(wine + ["cmd"], cwd=work, env=env, stdin=stdin,
+                                capture_output=True, timeout=TIME_LIMIT_S, check=False)
+    pieces = re.split(rf"{marker} (\d+)\r\n".encode(), result.stdout)
+    ran = [(int(pieces[i + 1]), pieces[i]) for i in range(2, len(pieces) - 1, 2)]
+    if len(ran) != len(commands):
+        raise AssertionError(f"cmd ran {len(ran)} of {len(commands)} commands: {result!r}")
+    return ran
+
+
+def text_lines(data):
+    return data.decode("utf-8").replace(CRLF, "\n").splitlines()
+
+
+def names_case(name, wine, programs, samples, work):
+    """The folder NAME, with a table wrong on line 17, below work/top."""
+    failures = []
+    env = dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8", WINEDEBUG="-all")
+    top = work / "top"
+    folder = top / name
+    folder.mkdir(parents=True)
+    shutil.copyfile(samples / "2.3" / "BRAXEL.CNF", folder / "BRAXEL.CNF")
+    table = (samples / "2.3" / "BRAXEL.XLT").read_bytes().split(b"\r\n")
+    table[16] = table[16].replace(b"16", b"l6")
+    (folder / "BRAXEL.XLT").write_bytes(b"\r\n".join(table))
+    win_top = windows_path(wine, top, env)
+    win_folder = f"{win_top}\\{name}"
+    bad_entry = ":17:1: 'l6' is not a number"
+    failed = "Runtime error 106 at 0003:0001. (status 106); BRAXEL.XLT" + bad_entry
+
+    def run(program, *args):
+        result = subprocess.run(wine + [program, *args], cwd=work, env=env,
+                                stdin=subprocess.DEVNULL, capture_output=True,
+                                timeout=TIME_LIMIT_S, check=False)
+        return result.returncode, text_lines(result.stdout)
+
+    # cnfcheck.exe: the folder as it was typed, each file joined to it.
+    status, checked = run(programs["cnfcheck"], win_folder)
+    leads = (cmd_shown(win_folder) + ": ",) + tuple(
+        cmd_shown(f"{win_folder}\\{file}") + ":" for file in ("BRAXEL.CNF", "BRAXEL.XLT", "NEW.CNF"))
+    others = [line for line in checked if not line.startswith(leads)]
+    if status != 1 or not checked or others:
+        failures.append(f"cnfcheck.exe {win_folder}: status {status}, lines that begin with none"
+                        f" of {leads!r}: {others!r}")
+    shown_table = cmd_shown(f"{win_folder}\\BRAXEL.XLT")
+    if shown_table + bad_entry not in checked:
+        failures.append(f"cnfcheck.exe: no line {shown_table + bad_entry!r}: {checked!r}")
+    # The folder typed with a backslash at its end.
+    shown_slashed = cmd_shown(win_folder + "\\")
+    verdict = "does not convert: key 1 ends with Runtime error 106 at 0003:0001. (status 106)"
+    status, slashed = run(programs["cnfcheck"], win_folder + "\\")
+    if slashed[-1:] != [f"{shown_slashed}: {verdict}"] or shown_table + bad_entry not in slashed:
+        failures.append(f"cnfcheck.exe {win_folder}\\: {slashed!r}")
+    # cnfupgrade.exe -r: the folder it found, joined to the one typed.
+    status, upgraded = run(programs["cnfupgrade"], "-n", "-r", win_top)
+    shown_folder = cmd_shown(win_folder)
+    wanted = f"{shown_folder}: would fail: {failed}"
+    if status != 1 or wanted not in upgraded:
+        failures.append(f"cnfupgrade.exe -n -r: status {status}, {upgraded!r}, wanted {wanted!r}")
+    status, objects = run(programs["cnfupgrade"], "--json", "-n", "-r", win_top)
+    if [json.loads(line).get("folder") for line in objects] != [win_folder]:
+        failures.append(f"cnfupgrade.exe --json: {objects!r}, wanted the folder {win_folder!r}")
+    # The names as printed, pasted into commands at cmd's prompt.
+    check_exe = f'"{windows_path(wine, programs["cnfcheck"], env)}"'
+    upgrade_exe = f'"{windows_path(wine, programs["cnfupgrade"], env)}"'
+    pasted = in_cmd(wine, [f"type {shown_table}", f"{check_exe} {shown_folder}",
+                           f"{upgrade_exe} -n {shown_folder}", f"{check_exe} {shown_slashed}"],
+                    work, env)
+    (typed_status, typed), (check_status, check_out), (upgrade_status, upgrade_out), \
+        (_, slashed_out) = pasted
+    if typed_status != 0 or typed != (folder / "BRAXEL.XLT").read_bytes():
+        failures.append(f"type {shown_table}: status {typed_status}, {typed[:200]!r}")
+    if check_status != 1 or f"{shown_folder}: key 1: Runtime error 106 at 0003:0001. (status 106)" \
+            not in text_lines(check_out):
+        failures.append(f"cnfcheck.exe {shown_folder} in cmd: status {check_status},"
+                        f" {text_lines(check_out)!r}")
+    if upgrade_status != 1 or wanted not in text_lines(upgrade_out):
+        failures.append(f"cnfupgrade.exe -n {shown_folder} in cmd: status {upgrade_status},"
+                        f" {text_lines(upgrade_out)!r}, wanted {wanted!r}")
+    if text_lines(slashed_out)[-1:] != [f"{shown_slashed}: {verdict}"]:
+        failures.append(f"cnfcheck.exe {shown_slashed} in cmd: {text_lines(slashed_out)!r}")
+    return failures
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__,
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
@@ -380,6 +521,7 @@ def main():
                         help="the emulator; empty to run the programs as they are")
     parser.add_argument("--cnfconv")
     parser.add_argument("--cnfcheck")
+    parser.add_argument("--cnfupgrade")
     parser.add_argument("--samples", type=pathlib.Path)
     parser.add_argument("--work", type=pathlib.Path)
     args = parser.parse_args()
@@ -392,7 +534,11 @@ def main():
     work = args.work / args.name
     shutil.rmtree(work, ignore_errors=True)
     work.mkdir(parents=True)
-    if isinstance(case, Run):
+    if isinstance(case, str):
+        programs = {"cnfcheck": args.cnfcheck, "cnfupgrade": args.cnfupgrade}
+        failures = names_case(case, wine, programs, args.samples, work)
+        what = f"the folder {case!r}"
+    elif isinstance(case, Run):
         failures = run_case(case, wine + [args.cnfconv], args.samples, work)
         what = f"cnfconv.exe with keys {case.keys!r}"
     else:

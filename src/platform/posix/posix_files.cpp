@@ -3,8 +3,6 @@
 // others may have made (folder_access.h).  Reads of anything but a regular
 // file wait for input beside the break request.
 
-#include "platform/posix/posix_folder.h"
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +12,7 @@
 #include "platform/posix/break_request.h"
 #include "platform/posix/create_plan.h"
 #include "platform/posix/error_codes.h"
+#include "platform/posix/posix_folder.h"
 #include "platform/posix/write_all.h"
 
 namespace cnfconv::platform {

@@ -81,7 +81,7 @@ class PosixFolder final : public Folder {
   std::string problem_;
   UniqueFd opened_;
   std::array<Reads, 256> reads_{};  // by descriptor; beyond it, every file is a stream
-  UniqueFd any_fd_;  // a file of the folder, open, for the sync of its file system
+  UniqueFd any_fd_;                 // a file of the folder, open, for the sync of its file system
 };
 
 // Writes the bytes at the descriptor's position as the run's write does:

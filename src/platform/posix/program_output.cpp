@@ -39,6 +39,11 @@ bool shows_utf8() {
   return kUtf8;
 }
 
+const NameStyle& shown_names() {
+  static const PosixNames kNames(shows_utf8());
+  return kNames;
+}
+
 // The bytes of a name are the name.
 std::string display_name(const std::string& name) { return name; }
 

@@ -8,6 +8,7 @@
 #include "check/text_output.h"
 #include "conversion/dialogue.h"
 #include "output/cat.h"
+#include "output/quote.h"
 
 namespace cnfconv::platform {
 namespace {
@@ -46,7 +47,7 @@ check::FolderReport check_files(MemoryFolder& folder) { return check::check_fold
 
 // The page names no folder, and shows UTF-8.
 std::string check_text(const check::FolderReport& report) {
-  return check::text_report(report, false, true);
+  return check::text_report(report, false, PosixNames(true));
 }
 
 std::string check_text(MemoryFolder& folder) { return check_text(check_files(folder)); }

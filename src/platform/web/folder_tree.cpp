@@ -80,15 +80,16 @@ upgrade::FolderOutcome FolderTree::upgrade(std::string_view path, const upgrade:
 
 std::string FolderTree::outcome_text(const std::string& path, const upgrade::FolderOutcome& outcome,
                                      const upgrade::Task& task) {
-  const std::string line = upgrade::text_line(path, outcome, task, true);
-  return line.substr(quote_name(path, true).size() + 2);
+  const PosixNames names(true);
+  const std::string line = upgrade::text_line(path, outcome, task, names);
+  return line.substr(names.quote(path, false).size() + 2);
 }
 
 std::string FolderTree::report() const {
   std::string out;
   upgrade::Tally tally;
   for (const Done& done : done_) {
-    out += cat(upgrade::text_line(done.path, done.outcome, task_, true), "\r\n");
+    out += cat(upgrade::text_line(done.path, done.outcome, task_, PosixNames(true)), "\r\n");
     tally.add(done.outcome);
   }
   return out + cat(upgrade::summary_line(tally, task_), "\r\n");

@@ -2,10 +2,13 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <string>
 
+#include "output/cat.h"
+#include "output/quote.h"
 #include "platform/windows/write_all.h"
 
 namespace cnfconv::platform {
@@ -37,6 +40,57 @@ bool write_to(std::FILE* stream, std::string_view text) {
   return std::fflush(stream) == 0 && all;
 }
 
+// Names as Command Prompt reads them back.  A name stays as it is unless
+// it holds a character for which cmd's own file name completion puts a
+// name in double quotes (a blank and &()[]{}^=;!%'+,`~), or one that cmd
+// acts on anyway (<, >, | and the double quote, which no Windows name
+// holds) or a control; then it goes in double quotes, with a run of
+// backslashes at its end doubled, so that a program's command line takes
+// the closing quote as the end of the name and the backslashes as they
+// are.  Inside double quotes cmd has no way to write a double quote, and a
+// character that cannot be shown (a control, one that formats the text or
+// turns its order around, a byte that is no UTF-8) must not reach the
+// screen: each of them is shown as '?', which no Windows name holds, so the
+// name cannot be taken for another one, and which dir and cnfupgrade take
+// as a wildcard for the one character.
+class CmdNames final : public NameStyle {
+ public:
+  std::string quote(std::string_view name, bool always) const override {
+    constexpr std::string_view kSpecial = " &()[]{}^=;!%'+,`~<>|";
+    std::string shown;
+    bool quoted = always || name.empty();
+    for (std::size_t i = 0; i < name.size();) {
+      const std::size_t length = utf8_length(name, i);
+      if (length == 0 || name[i] == '"' || !shown_as_itself(code_point(name, i, length))) {
+        shown += '?';
+        quoted = true;
+        i += std::max<std::size_t>(length, 1);
+        continue;
+      }
+      quoted = quoted || (length == 1 && kSpecial.find(name[i]) != std::string_view::npos);
+      shown.append(name.substr(i, length));
+      i += length;
+    }
+    if (!quoted) {
+      return shown;
+    }
+    const std::size_t last = shown.find_last_not_of('\\');
+    shown.append(last == std::string::npos ? shown.size() : shown.size() - last - 1, '\\');
+    return cat("\"", shown, "\"");
+  }
+
+  // A folder that ends in a separator takes the name as it is, as the
+  // folder layer names its files (win_folder.cpp).
+  std::string join(std::string_view folder, std::string_view name) const override {
+    std::string path(folder);
+    if (!path.empty() && !path.ends_with('\\') && !path.ends_with('/')) {
+      path += '\\';
+    }
+    path.append(name);
+    return path;
+  }
+};
+
 }  // namespace
 
 bool write_out(std::string_view text) { return write_to(stdout, text); }
@@ -48,6 +102,11 @@ void write_report(std::string_view line) {
 }
 
 bool shows_utf8() { return true; }
+
+const NameStyle& shown_names() {
+  static const CmdNames kNames;
+  return kNames;
+}
 
 std::string display_name(const std::string& name) {
   const std::wstring chars = widen(CP_ACP, name);

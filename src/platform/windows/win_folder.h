@@ -67,7 +67,6 @@ class WinFolder final : public Folder {
   // Keeps an open handle among the folder's files.
   FileHandle keep(void* handle);
 
-
   [[nodiscard]] void* handle_of(FileHandle file) const;
   [[nodiscard]] bool still(const Named& file, bool own) const;
   [[nodiscard]] bool taken(std::string_view name) const;
