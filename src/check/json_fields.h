@@ -57,9 +57,8 @@ inline constexpr std::array kChangeFields = {
               .only_for = "table"},
     JsonField{.name = "not_identity",
               .type = "number or null",
-              .meaning =
-                  "Table only, from `BRAXEL.XLT`: how many entries differ from the identity; null when "
-                  "carried over.",
+              .meaning = "Table only, from `BRAXEL.XLT`: how many entries differ from the "
+                         "identity; null when carried over.",
               .only_for = "table"},
     JsonField{.name = "old_text",
               .type = "string",

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "conversion/conversion_choice.h"
+#include "output/cat.h"
 #include "output/json_fields.h"
 
 namespace cnfconv::testing {
@@ -45,7 +46,7 @@ inline bool of_type(const nlohmann::ordered_json& value, std::string_view types)
 inline std::string names_of(const std::vector<std::string>& names) {
   std::string out = "[";
   for (const std::string& name : names) {
-    out += (out.size() > 1 ? ", " : "") + name;
+    out.append(out.size() > 1 ? ", " : "").append(name);
   }
   return out + "]";
 }
@@ -58,6 +59,7 @@ inline void check_object(const nlohmann::ordered_json& object, std::span<const J
 inline void check_by_key(const nlohmann::ordered_json& object, const JsonField& field, bool diff,
                          const std::string& at, std::vector<std::string>& faults) {
   std::vector<std::string> keys;
+  keys.reserve(kConversionChoices.size());
   for (const ConversionChoice& choice : kConversionChoices) {
     keys.emplace_back(1, choice.key);
   }
@@ -65,19 +67,19 @@ inline void check_by_key(const nlohmann::ordered_json& object, const JsonField& 
   for (const auto& [name, member] : object.items()) {
     names.push_back(name);
     if (!field.fields.empty()) {
-      check_object(member, field.fields, diff, at + "." + name, faults);
+      check_object(member, field.fields, diff, cat(at, ".", name), faults);
     }
   }
   if (names != keys) {
-    faults.push_back(at + ": members " + names_of(names) + ", not the menu's keys " +
-                     names_of(keys));
+    faults.push_back(
+        cat(at, ": members ", names_of(names), ", not the menu's keys ", names_of(keys)));
   }
 }
 
 inline void check_object(const nlohmann::ordered_json& object, std::span<const JsonField> fields,
                          bool diff, const std::string& at, std::vector<std::string>& faults) {
   if (!object.is_object()) {
-    faults.push_back(at + ": not an object: " + object.dump());
+    faults.push_back(cat(at, ": not an object: ", object.dump()));
     return;
   }
   // The kind of the object, where fields depend on it: its first field.
@@ -98,9 +100,9 @@ inline void check_object(const nlohmann::ordered_json& object, std::span<const J
       continue;
     }
     const nlohmann::ordered_json& value = object.at(name);
-    const std::string here = at.empty() ? name : at + "." + name;
+    const std::string here = at.empty() ? name : cat(at, ".", name);
     if (!of_type(value, field.type)) {
-      faults.push_back(here + ": " + value.dump() + " is not " + std::string(field.type));
+      faults.push_back(cat(here, ": ", value.dump(), " is not ", field.type));
     }
     if (field.by_key && value.is_object()) {
       check_by_key(value, field, diff, here, faults);
@@ -108,7 +110,7 @@ inline void check_object(const nlohmann::ordered_json& object, std::span<const J
       check_object(value, field.fields, diff, here, faults);
     } else if (!field.fields.empty() && value.is_array()) {
       for (std::size_t i = 0; i < value.size(); ++i) {
-        check_object(value[i], field.fields, diff, here + "[" + std::to_string(i) + "]", faults);
+        check_object(value[i], field.fields, diff, cat(here, "[", std::to_string(i), "]"), faults);
       }
     }
   }
@@ -116,8 +118,8 @@ inline void check_object(const nlohmann::ordered_json& object, std::span<const J
     written.push_back(name);
   }
   if (written != wanted) {
-    faults.push_back((at.empty() ? std::string("the object") : at) + ": fields " +
-                     names_of(written) + ", the table's " + names_of(wanted));
+    faults.push_back(cat(at.empty() ? std::string_view("the object") : std::string_view(at),
+                         ": fields ", names_of(written), ", the table's ", names_of(wanted)));
   }
 }
 
