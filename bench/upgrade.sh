@@ -2,15 +2,15 @@
 # The whole job for many folders, side by side in one run, on this
 # machine's disk:
 #   1. cnfupgrade -q -r over the tree (convert, keep BRAXEL.OLD, rename,
-#      with its syncs);
+#      with its waits for the medium, shared by a batch of folders);
 #   2. the shell loop over cnfconv alone, one process a folder with the key
 #      of its release piped in (no backup, no rename);
 #   3. cp -r of the same tree, then sync;
 # each on a fresh copy of the tree, the three in turn, REPS times, medians;
 # then the peak resident memory of cnfupgrade over trees of 1/10 and all
-# of the folders, which must not grow with their number; then a dry run
-# over the tree with --diff against the same dry run without it, in text
-# and in JSON, with one job and with the default jobs.  Half the
+# of the folders, which must not grow past the batches under way; then a
+# dry run over the tree with --diff against the same dry run without it,
+# in text and in JSON, with one job and with the default jobs.  Half the
 # folders hold a release 2.3 record with its table, half a release 3.1
 # record.  Not a test: CI runs it once on a small tree (FOLDERS=200).
 #
@@ -94,7 +94,7 @@ awk -v u="$upgrade" -v l="$loop" -v c="$copy" -v n="$folders" 'BEGIN {
   printf "%-34s %9.3f s  %7.1f us a folder\n", "cnfupgrade -q -r (the whole job)", u / 1e6, u / n
   printf "%-34s %9.3f s  %7.1f us a folder\n", "shell loop over cnfconv", l / 1e6, l / n
   printf "%-34s %9.3f s  %7.1f us a folder\n", "cp -r, then sync", c / 1e6, c / n
-  printf "cnfupgrade / loop: %.3f (target <= 0.1)   cnfupgrade / (cp -r + sync): %.2f (target <= 3)\n",
+  printf "cnfupgrade / loop: %.3f (target <= 0.1)   cnfupgrade / (cp -r + sync): %.2f (target <= 1)\n",
          u / l, u / c }'
 
 echo "peak resident memory of cnfupgrade -r (-j 1, and the default jobs):"

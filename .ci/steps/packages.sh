@@ -34,7 +34,7 @@ echo "SOURCE_DATE_EPOCH=$SOURCE_DATE_EPOCH ($(date -u -d "@$SOURCE_DATE_EPOCH" +
 # test step of .ci/run has built already.
 build=$top/build
 [ -f "$build/CMakeCache.txt" ] || cmake --preset test >/dev/null
-cmake --build "$build" --target cnfconv cnfconv_list_codes cnfconv_man cnfcheck cnfcheck_man \
+cmake --build "$build" --target cnfconv cnfconv_list_codes cnfconv_json_fields cnfconv_man cnfcheck cnfcheck_man \
   cnfupgrade cnfupgrade_man >/dev/null
 
 echo "--- documentation tests"

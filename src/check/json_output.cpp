@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "check/changes_output.h"
+#include "check/json_fields.h"
 #include "check/screen.h"
 #include "check/text_output.h"
 #include "conversion/records.h"
@@ -15,6 +16,26 @@ namespace {
 constexpr std::string_view kNull = "null";
 
 using Object = JsonObject;
+
+// The names of the fields, each from its table (json_fields.h).
+consteval std::string_view top_field(std::string_view name) {
+  return field_name(kCheckFields, name);
+}
+consteval std::string_view file_field(std::string_view name) {
+  return field_name(kNameFields, name);
+}
+consteval std::string_view cnf_field(std::string_view name) { return field_name(kCnfFields, name); }
+consteval std::string_view xlt_field(std::string_view name) { return field_name(kXltFields, name); }
+consteval std::string_view invalid_field(std::string_view name) {
+  return field_name(kInvalidFields, name);
+}
+consteval std::string_view mark_field(std::string_view name) {
+  return field_name(kMarkFields, name);
+}
+consteval std::string_view new_field(std::string_view name) {
+  return field_name(kNewCnfFields, name);
+}
+consteval std::string_view key_field(std::string_view name) { return field_name(kKeyFields, name); }
 
 std::string_view kind_name(FileKind kind) {
   switch (kind) {
@@ -39,9 +60,11 @@ std::string_view kind_name(FileKind kind) {
 // The fields every file has: "kind", "link", "size".
 Object name_fields(const NameFacts& facts) {
   Object object;
-  object.text("kind", kind_name(facts.kind)).text_or_null("link", facts.link);
-  return object.number_or_null(
-      "size", facts.kind == FileKind::kRegular ? std::optional(facts.size) : std::nullopt);
+  object.text(file_field("kind"), kind_name(facts.kind))
+      .text_or_null(file_field("link"), facts.link);
+  return object.number_or_null(file_field("size"), facts.kind == FileKind::kRegular
+                                                       ? std::optional(facts.size)
+                                                       : std::nullopt);
 }
 
 // The bytes as the screen shows them, or null.
@@ -54,14 +77,14 @@ std::string optional_glyphs(const std::optional<std::string>& bytes) {
 
 std::string cnf_object(const OldFile& cnf) {
   Object object = name_fields(cnf.facts);
-  object.number("open_code", cnf.open_failure);
+  object.number(cnf_field("open_code"), cnf.open_failure);
   if (cnf.current) {
-    object.text("release", kNewRelease);
+    object.text(cnf_field("release"), kNewRelease);
   } else if (cnf.key != 0) {
     const ConversionChoice& choice = *choice_for(cnf.key);
-    object.text("release", cat(choice.first, "-", choice.last));
+    object.text(cnf_field("release"), cat(choice.first, "-", choice.last));
   } else {
-    object.null("release");
+    object.null(cnf_field("release"));
   }
   Object whole;
   Object version;
@@ -70,8 +93,8 @@ std::string cnf_object(const OldFile& cnf) {
     whole.boolean(key, cnf.whole_record[i]);
     version.raw(key, optional_glyphs(cnf.version[i]));
   }
-  object.raw("whole_record", whole.done());
-  object.raw("version", version.done());
+  object.raw(cnf_field("whole_record"), whole.done());
+  object.raw(cnf_field("version"), version.done());
   return object.done();
 }
 
@@ -85,30 +108,31 @@ std::string table_object(const NameFacts& xlt, const TableFacts& table) {
   std::string invalid(kNull);
   if (table.invalid) {
     invalid = Object()
-                  .number("line", table.invalid->line)
-                  .number("column", table.invalid->column)
-                  .text("token", glyphs(table.invalid_token, false))
+                  .number(invalid_field("line"), table.invalid->line)
+                  .number(invalid_field("column"), table.invalid->column)
+                  .text(invalid_field("token"), glyphs(table.invalid_token, false))
                   .done();
   }
   std::string mark(kNull);
   if (table.mark) {
     mark = Object()
-               .number("line", table.mark->line)
-               .number("column", table.mark->column)
-               .number("bytes_behind", table.behind_mark)
+               .number(mark_field("line"), table.mark->line)
+               .number(mark_field("column"), table.mark->column)
+               .number(mark_field("bytes_behind"), table.behind_mark)
                .done();
   }
   const bool failed = table.read_failure != code::kNone;
   return name_fields(xlt)
-      .number("open_code", table.open_failure)
-      .boolean("read", table.read)
-      .number_or_null("entries", read(table.entries))
-      .number_or_null("first_line", line_of(table.first_entry))
-      .number_or_null("last_line", line_of(table.last_entry))
-      .raw("invalid", invalid)
-      .number_or_null("read_error", failed ? std::optional(table.read_failure) : std::nullopt)
-      .raw("mark", mark)
-      .number_or_null("unread_from_line", table.unread_from_line)
+      .number(xlt_field("open_code"), table.open_failure)
+      .boolean(xlt_field("read"), table.read)
+      .number_or_null(xlt_field("entries"), read(table.entries))
+      .number_or_null(xlt_field("first_line"), line_of(table.first_entry))
+      .number_or_null(xlt_field("last_line"), line_of(table.last_entry))
+      .raw(xlt_field("invalid"), invalid)
+      .number_or_null(xlt_field("read_error"),
+                      failed ? std::optional(table.read_failure) : std::nullopt)
+      .raw(xlt_field("mark"), mark)
+      .number_or_null(xlt_field("unread_from_line"), table.unread_from_line)
       .done();
 }
 
@@ -130,10 +154,10 @@ std::string_view create_name(CreatePrediction::Way way) {
 
 std::string new_object(const NewFile& file) {
   return name_fields(file.facts)
-      .text("create", create_name(file.create.way))
-      .number("code", file.create.failure)
-      .text_or_null("reason", file.create.reason)
-      .text_or_null("target", file.create.target)
+      .text(new_field("create"), create_name(file.create.way))
+      .number(new_field("code"), file.create.failure)
+      .text_or_null(new_field("reason"), file.create.reason)
+      .text_or_null(new_field("target"), file.create.target)
       .done();
 }
 
@@ -166,49 +190,55 @@ std::string_view new_state(const KeyOutcome& key) {
 
 std::string key_object(const KeyOutcome& key) {
   Object object;
-  object.text("end", end_name(key.end));
+  object.text(key_field("end"), end_name(key.end));
   if (key.end == KeyOutcome::End::kDepends) {
-    object.null("status").null("report").text("last_line", key.last_line).null("new_cnf");
-    return object.text("depends_on", key.depends_on).done();
+    object.null(key_field("status"))
+        .null(key_field("report"))
+        .text(key_field("last_line"), key.last_line)
+        .null(key_field("new_cnf"));
+    return object.text(key_field("depends_on"), key.depends_on).done();
   }
-  object.number("status", static_cast<std::uint64_t>(key.status))
-      .text_or_null("report", key.report)
-      .text("last_line", key.last_line)
-      .text("new_cnf", new_state(key));
-  return object.null("depends_on").done();
+  object.number(key_field("status"), static_cast<std::uint64_t>(key.status))
+      .text_or_null(key_field("report"), key.report)
+      .text(key_field("last_line"), key.last_line)
+      .text(key_field("new_cnf"), new_state(key));
+  return object.null(key_field("depends_on")).done();
 }
 
 }  // namespace
 
 std::string json_report(const FolderReport& report, bool with_changes) {
   Object object;
-  object.text("folder", report.folder)
-      .text("folder_base64", base64(report.folder))
-      .boolean("converts", report.converts)
-      .text("reason", verdict(report));
+  object.text(top_field("folder"), report.folder)
+      .text(top_field("folder_base64"), base64(report.folder))
+      .boolean(top_field("converts"), report.converts)
+      .text(top_field("reason"), verdict(report));
   if (report.problem.empty() && report.cnf.key != 0) {
-    object.text("key", std::string(1, report.cnf.key));
+    object.text(top_field("key"), std::string(1, report.cnf.key));
   } else {
-    object.null("key");
+    object.null(top_field("key"));
   }
-  object.text_or_null("problem", report.problem);
+  object.text_or_null(top_field("problem"), report.problem);
   if (!report.problem.empty()) {
-    object.null("braxel_cnf").null("braxel_xlt").null("new_cnf").null("keys");
-    return (with_changes ? object.null("changes") : object).done();
+    object.null(top_field("braxel_cnf"))
+        .null(top_field("braxel_xlt"))
+        .null(top_field("new_cnf"))
+        .null(top_field("keys"));
+    return (with_changes ? object.null(top_field("changes")) : object).done();
   }
-  object.raw("braxel_cnf", cnf_object(report.cnf));
-  object.raw("braxel_xlt", table_object(report.xlt, report.table));
-  object.raw("new_cnf", new_object(report.new_cnf));
+  object.raw(top_field("braxel_cnf"), cnf_object(report.cnf));
+  object.raw(top_field("braxel_xlt"), table_object(report.xlt, report.table));
+  object.raw(top_field("new_cnf"), new_object(report.new_cnf));
   Object keys;
   for (std::size_t i = 0; i < kConversionChoices.size(); ++i) {
     keys.raw(std::string(1, kConversionChoices[i].key), key_object(report.keys[i]));
   }
-  object.raw("keys", keys.done());
+  object.raw(top_field("keys"), keys.done());
   if (with_changes) {
     if (report.converts) {
-      object.raw("changes", changes_array(report.changes));
+      object.raw(top_field("changes"), changes_array(report.changes));
     } else {
-      object.null("changes");
+      object.null(top_field("changes"));
     }
   }
   return object.done();

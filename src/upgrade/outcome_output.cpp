@@ -7,11 +7,15 @@
 #include "output/cat.h"
 #include "output/json_text.h"
 #include "output/quote.h"
+#include "upgrade/json_fields.h"
 
 namespace cnfconv::upgrade {
 namespace {
 
 std::string key_text(char key) { return {key}; }
+
+// The name of a field of the JSON line, from its table (json_fields.h).
+consteval std::string_view field(std::string_view name) { return field_name(kUpgradeFields, name); }
 
 // "release 2.0 - 2.3 (key 1)"
 std::string release_text(char key) {
@@ -95,30 +99,32 @@ std::string changes_text(const FolderOutcome& outcome, const Task& task) {
 
 std::string json_line(const std::string& folder, const FolderOutcome& outcome, const Task& task) {
   JsonObject object;
-  object.text("folder", folder).text("folder_base64", base64(folder));
-  object.text("action", action_name(outcome.action)).boolean("dry_run", task.dry_run);
+  object.text(field("folder"), folder).text(field("folder_base64"), base64(folder));
+  object.text(field("action"), action_name(outcome.action)).boolean(field("dry_run"), task.dry_run);
   if (outcome.key != 0) {
     const ConversionChoice& choice = *choice_for(outcome.key);
-    object.text("key", key_text(outcome.key)).text("release", cat(choice.first, "-", choice.last));
+    object.text(field("key"), key_text(outcome.key))
+        .text(field("release"), cat(choice.first, "-", choice.last));
   } else if (outcome.action == Action::kAlready && !task.undo) {
-    object.null("key").text("release", kNewRelease);
+    object.null(field("key")).text(field("release"), kNewRelease);
   } else {
-    object.null("key").null("release");
+    object.null(field("key")).null(field("release"));
   }
-  object.number_or_null("status", outcome.status);
-  object.text_or_null("report", outcome.report).text_or_null("reason", outcome.reason);
+  object.number_or_null(field("status"), outcome.status);
+  object.text_or_null(field("report"), outcome.report)
+      .text_or_null(field("reason"), outcome.reason);
   if (outcome.backup) {
-    object.text("backup", kBackupName);
+    object.text(field("backup"), kBackupName);
   } else {
-    object.null("backup");
+    object.null(field("backup"));
   }
-  object.text_or_null("warning", outcome.warning);
-  object.texts("removed", outcome.removed);
+  object.text_or_null(field("warning"), outcome.warning);
+  object.texts(field("removed"), outcome.removed);
   if (task.diff) {
     if (outcome.action == Action::kUpgraded) {
-      object.raw("changes", check::changes_array(outcome.changes));
+      object.raw(field("changes"), check::changes_array(outcome.changes));
     } else {
-      object.null("changes");
+      object.null(field("changes"));
     }
   }
   return object.done();

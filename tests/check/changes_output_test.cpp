@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "check/json_fields.h"
+#include "support/json_fields_check.h"
+
 namespace cnfconv::check {
 namespace {
 
@@ -139,6 +142,9 @@ TEST(ChangesOutput, EachRangeAsAJsonObjectWithItsLine) {
       want_order.push_back(name);
     }
     EXPECT_EQ(order, want_order);
+    // As the table of cnfcheck(1) and cnfupgrade(1) gives the fields.
+    EXPECT_EQ(testing::json_field_faults(change_object(c.change), kChangeFields, false),
+              std::vector<std::string>{});
   }
 }
 

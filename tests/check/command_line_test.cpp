@@ -8,9 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "check/json_fields.h"
 #include "run_program.h"
 #include "scratch.h"
 #include "support/expected_run.h"
+#include "support/json_fields_check.h"
 #include "support/sample_changes.h"
 
 namespace cnfconv::check::testing {
@@ -231,8 +233,11 @@ TEST_F(TwoFolders, JsonLinesParseAndHoldTheDocumentedFields) {
   std::size_t start = 0;
   for (std::size_t end = ran.out.find('\n'); end != std::string::npos;
        start = end + 1, end = ran.out.find('\n', start)) {
-    const json object = json::parse(ran.out.substr(start, end - start), nullptr, false);
-    ASSERT_TRUE(object.is_object()) << ran.out.substr(start, end - start);
+    const std::string line = ran.out.substr(start, end - start);
+    const json object = json::parse(line, nullptr, false);
+    ASSERT_TRUE(object.is_object()) << line;
+    EXPECT_EQ(cnfconv::testing::json_field_faults(line, kCheckFields, false),
+              std::vector<std::string>{});
     objects.push_back(object);
   }
   EXPECT_EQ(start, ran.out.size());
@@ -309,12 +314,16 @@ std::vector<std::string> lines_behind(const std::string& out, const std::string&
   return lines;
 }
 
+// The JSON lines of a run with --diff, each with the fields of the table.
 std::vector<json> json_lines(const std::string& out) {
   std::vector<json> objects;
   std::size_t start = 0;
   for (std::size_t end = out.find('\n'); end != std::string::npos;
        start = end + 1, end = out.find('\n', start)) {
-    objects.push_back(json::parse(out.substr(start, end - start), nullptr, false));
+    const std::string line = out.substr(start, end - start);
+    EXPECT_EQ(cnfconv::testing::json_field_faults(line, kCheckFields, true),
+              std::vector<std::string>{});
+    objects.push_back(json::parse(line, nullptr, false));
   }
   return objects;
 }

@@ -18,9 +18,11 @@
 #include <string>
 #include <vector>
 
+#include "check/json_fields.h"
 #include "folder_snapshot.h"
 #include "run_program.h"
 #include "scratch.h"
+#include "support/json_fields_check.h"
 
 namespace cnfconv::check::testing {
 namespace {
@@ -1476,6 +1478,8 @@ void check_state(const State& state, std::optional<uid_t> user) {
   EXPECT_EQ(snapshot(folder.folder()), before) << "cnfcheck changed the folder";
   ASSERT_TRUE(check.out.ends_with('\n'));
   ASSERT_EQ(check.out.find('\n'), check.out.size() - 1) << "one line per folder";
+  EXPECT_EQ(cnfconv::testing::json_field_faults(check.out, kCheckFields, false),
+            std::vector<std::string>{});
   // Not const: a member that is missing reads as null.
   nlohmann::json json = nlohmann::json::parse(check.out, nullptr, false);
   ASSERT_TRUE(json.is_object()) << check.out;

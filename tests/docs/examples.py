@@ -11,7 +11,14 @@ the programs, must be marked.  Each
 runs in bash, with the build folder first on PATH, in a scratch folder of
 BRAXEL folders whose names hold a blank, a line end, a byte that is not
 UTF-8 and a leading dash, beside a plain one and one with a broken table;
-its check below then looks at what it printed and what it left.
+its check below then looks at what it printed and what it left.  One of
+them holds a NEW.CNF of the user's own, which every example keeps.  Run
+as root, the scratch folder is one that every user may write (as /tmp
+is), and it holds a symbolic link of another user to a BRAXEL folder
+elsewhere, which no example may change.
+
+The README's sample of what `cnfupgrade -r .` tells is checked too,
+against a run over the folders it names.
 """
 
 import os
@@ -48,6 +55,23 @@ def old_record(sample):
     return (SAMPLES / sample / "BRAXEL.CNF").read_bytes()
 
 
+# A NEW.CNF of the user's own, in one of the folders, which no example may
+# overwrite.
+NOTES_FOLDER = b"-dash"
+NOTES = b"my notes - do not delete\n"
+
+# Run as root, the scratch folder is writable for every user, and another
+# user's symbolic link in it, THEIRS, leads to a BRAXEL folder outside it.
+HOSTILE = os.geteuid() == 0
+THEIRS = b"theirs"
+SOMEONE_ELSE = 65534  # nobody
+REFUSED = b"theirs/: cannot be looked at: a symbolic link of another user in a shared folder"
+
+
+def elsewhere(root):
+    return root.parent / "elsewhere"
+
+
 def make_tree(root):
     for name, sample in FOLDERS.items():
         folder = root / os.fsdecode(name)
@@ -58,6 +82,15 @@ def make_tree(root):
     lines = table.read_bytes().split(b"\r\n")
     lines[16] = lines[16].replace(b"16", b"l6")  # line 17: 'l6' is not a number
     table.write_bytes(b"\r\n".join(lines))
+    (root / os.fsdecode(NOTES_FOLDER) / "NEW.CNF").write_bytes(NOTES)
+    if HOSTILE:
+        there = elsewhere(root)
+        there.mkdir()
+        shutil.copyfile(SAMPLES / "3.1" / "BRAXEL.CNF", there / "BRAXEL.CNF")
+        root.chmod(0o1777)
+        link = root / os.fsdecode(THEIRS)
+        link.symlink_to(there)
+        os.lchown(link, SOMEONE_ELSE, SOMEONE_ELSE)
 
 
 PROGRAM = re.compile(r"^(cnfcheck|cnfconv|cnfupgrade|printf|for |cd |report=)")
@@ -70,8 +103,9 @@ def readme_examples(path):
 
 
 class Ran:
-    def __init__(self, root, result):
+    def __init__(self, root, result, example):
         self.root = root
+        self.example = example.encode()
         self.status = result.returncode
         self.out = result.stdout
         self.err = result.stderr
@@ -89,7 +123,7 @@ def run(example, root, keys=b""):
     env = {"PATH": f"{BUILD}:{tools}:/usr/bin:/bin", "LANG": "C.UTF-8", "HOME": str(root)}
     result = subprocess.run(["bash", "-c", example], cwd=root, env=env, input=keys,
                             capture_output=True, timeout=60, check=False)
-    return Ran(root, result)
+    return Ran(root, result, example)
 
 
 def check(condition, what):
@@ -129,6 +163,8 @@ def cnfcheck_reasons(example, root):
         b"-dash/\tconverts with key 2",
         b"broken/\tdoes not convert: key 1 ends with Runtime error 106 at 0003:0001. (status 106)",
     }
+    if HOSTILE:
+        wanted.add(b"theirs/\tdoes not convert: a symbolic link of another user in a shared folder")
     check(out == wanted, f"{sorted(out)!r}")
 
 
@@ -141,10 +177,14 @@ def cnfcheck_statuses(example, root):
 
 
 def converted_where_it_works(ran):
+    """NEW.CNF made in every folder that converts, but where the user has a
+    NEW.CNF of their own, which is kept."""
     for name, sample in FOLDERS.items():
         made = ran.folder(name) / "NEW.CNF"
         if name == b"broken":
             check(not made.exists(), "NEW.CNF made where the table is broken")
+        elif name == NOTES_FOLDER:
+            check(made.read_bytes() == NOTES, f"{name!r}: the user's own NEW.CNF was overwritten")
         else:
             check(made.read_bytes() == expected(sample), f"{name!r}: NEW.CNF is not as expected")
         check((ran.folder(name) / "BRAXEL.CNF").read_bytes() == old_record(sample),
@@ -170,10 +210,21 @@ def report_line(example, root):
 
 def convert_then_rename(example, root):
     # The example's first line names a folder of the reader's; here it is
-    # each folder of the tree in turn, the key piped in.
+    # each folder of the tree in turn, the key piped in.  Where the user
+    # has a NEW.CNF of their own, nothing is run and nothing moves.
     body = example.split("\n", 1)[1]
     for name, sample in FOLDERS.items():
         if name == b"broken":
+            continue
+        if name == NOTES_FOLDER:
+            folder = root / os.fsdecode(name)
+            before = as_made(folder)
+            result = subprocess.run(
+                ["bash", "-c", f"cd -- \"$0\" && {{ {body}\n}}", str(folder)], cwd=root,
+                env={"PATH": f"{BUILD}:/usr/bin:/bin", "LANG": "C.UTF-8"}, input=b"2",
+                capture_output=True, timeout=60, check=False)
+            check(result.returncode != 0 and as_made(folder) == before,
+                  f"{name!r}: ran over the user's own NEW.CNF: {result.stderr!r}")
             continue
         folder = root / os.fsdecode(name)
         key = b"1" if sample == "2.3" else b"2"
@@ -212,13 +263,22 @@ def as_made(root):
     return {p.relative_to(root): p.read_bytes() for p in sorted(root.rglob("*")) if p.is_file()}
 
 
+def named_status(ran):
+    """The status of cnfupgrade over */: 1 for the broken folder; 2 where
+    */ also names another user's link in a shared folder, which is refused."""
+    if HOSTILE and b"*/" in ran.example:
+        check(REFUSED in lines_of(ran), f"the link of another user is not refused: {ran.out!r}")
+        return 2
+    return 1
+
+
 def upgrade_twice(example, root):
     first = run(example, root)
-    check(first.status == 1, f"status {first.status}: {first.out!r} {first.err!r}")
+    check(first.status == named_status(first), f"status {first.status}: {first.out!r} {first.err!r}")
     upgraded_where_it_works(first)
     after = as_made(root)
     second = run(example, root)
-    check(second.status == 1, f"second run: status {second.status}")
+    check(second.status == named_status(second), f"second run: status {second.status}")
     check(as_made(root) == after, "the second run changed a folder")
     return first
 
@@ -242,7 +302,7 @@ def upgrade_quiet_tree(example, root):
 def upgrade_dry_run(example, root):
     before = as_made(root)
     ran = run(example, root)
-    check(ran.status == 1, f"status {ran.status}")
+    check(ran.status == named_status(ran), f"status {ran.status}")
     check(sum(b": would be upgraded" in line for line in lines_of(ran)) == 5, f"{ran.out!r}")
     check(as_made(root) == before, "--dry-run changed a folder")
 
@@ -252,7 +312,7 @@ def upgrade_dry_diff(example, root):
     old bytes as the record layouts lay them down; nothing changed."""
     before = as_made(root)
     ran = run(example, root)
-    check(ran.status == 1, f"status {ran.status}")
+    check(ran.status == named_status(ran), f"status {ran.status}")
     check(as_made(root) == before, "--dry-run --diff changed a folder")
     out = lines_of(ran)
     dropped = {b"2.3": b"  dropped: old bytes 1060-1362 (303 bytes, 302 not zero)",
@@ -324,8 +384,63 @@ CHECKS = {
 }
 
 
+def kept_everywhere(root, there):
+    """What every example keeps: the user's own NEW.CNF, and, run as root,
+    the folder another user's link leads to."""
+    notes = root / os.fsdecode(NOTES_FOLDER) / "NEW.CNF"
+    check(notes.read_bytes() == NOTES, "the user's own NEW.CNF was overwritten")
+    if HOSTILE:
+        check(as_made(elsewhere(root)) == there,
+              "changed the folder that another user's link in the shared folder leads to")
+
+
+# The README's sample of `cnfupgrade -r .`: the folders it names, laid out
+# so, give the very lines it shows.
+SAMPLE_TREE = {  # name -> the sample it is a copy of, and what is changed in it
+    "site1": ("2.3", None),
+    "site 3": ("3.1a", None),
+    "site6": ("2.3", "line 133 of the table is 13O"),
+    "site7": ("3.1", "a BRAXEL.OLD of its own"),
+}
+
+
+def readme_upgrade_sample():
+    lines = (SOURCE / "README.md").read_text(encoding="utf-8").splitlines()
+    at = lines.index("<!-- example: upgrade-tree -->")
+    start = next(i for i in range(at + 3, len(lines)) if lines[i].startswith("    "))
+    end = next(i for i in range(start, len(lines)) if not lines[i].startswith("    "))
+    shown = [line[4:] for line in lines[start:end]]
+    with tempfile.TemporaryDirectory() as scratch:
+        root = pathlib.Path(scratch) / "tree"
+        root.mkdir()
+        for name, (sample, change) in SAMPLE_TREE.items():
+            folder = root / name
+            folder.mkdir()
+            if sample == "3.1a":
+                shutil.copyfile(SAMPLES / "3.1" / "expected-NEW.CNF", folder / "BRAXEL.CNF")
+                continue
+            for path in (SAMPLES / sample).glob("BRAXEL.*"):
+                shutil.copyfile(path, folder / path.name)
+            if change and change.startswith("line 133"):
+                table = (folder / "BRAXEL.XLT").read_bytes().split(b"\r\n")
+                table[132] = b"13O"
+                (folder / "BRAXEL.XLT").write_bytes(b"\r\n".join(table))
+            elif change:
+                (folder / "BRAXEL.OLD").write_bytes(b"an old record of mine\n")
+        ran = run(lines[at + 2][4:], root)
+    told = ran.out.decode("utf-8").splitlines()
+    check(told == shown, f"the README shows:\n" + "\n".join(shown) + "\nthe run tells:\n" +
+          "\n".join(told))
+
+
 def main():
     failures = 0
+    try:
+        readme_upgrade_sample()
+        print("README.md: the sample of cnfupgrade -r .: as the run tells it")
+    except (AssertionError, OSError, ValueError, StopIteration) as failure:
+        print(f"README.md: the sample of cnfupgrade -r .: {failure}")
+        failures += 1
     for document, checks in CHECKS.items():
         path = SOURCE / document
         marked, unmarked = (readme_examples if document.endswith(".md") else man_blocks)(path)
@@ -338,7 +453,9 @@ def main():
                 root.mkdir()
                 make_tree(root)
                 try:
+                    there = as_made(elsewhere(root)) if HOSTILE else None
                     checks[name](marked[name], root)
+                    kept_everywhere(root, there)
                     print(f"{document}: example {name}: as the text says")
                 except (AssertionError, OSError, subprocess.TimeoutExpired) as failure:
                     print(f"{document}: example {name}:\n{marked[name]}\n  {failure}")

@@ -20,7 +20,9 @@
 #include "folder_snapshot.h"
 #include "run_program.h"
 #include "scratch.h"
+#include "support/json_fields_check.h"
 #include "support/sample_changes.h"
+#include "upgrade/json_fields.h"
 
 namespace cnfconv::check::testing {
 namespace {
@@ -205,17 +207,22 @@ std::vector<State> states() {
   };
 }
 
-// The JSON lines by folder name; every line must be JSON.
+// The JSON lines by folder name; every line must be JSON, with the fields
+// of cnfupgrade's table in its order (and those of --diff where `diff`).
 using nlohmann::json;
 
 // A text field, or "" for null.
 std::string text(const json& value) { return value.is_string() ? value.get<std::string>() : ""; }
 
-std::map<std::string, json> by_folder(const std::string& out, const fs::path& base) {
+std::map<std::string, json> by_folder(const std::string& out, const fs::path& base,
+                                      bool diff = false) {
   std::map<std::string, json> lines;
   std::istringstream in(out);
   std::string line;
   while (std::getline(in, line)) {
+    EXPECT_EQ(cnfconv::testing::json_field_faults(line, upgrade::kUpgradeFields, diff),
+              std::vector<std::string>{})
+        << line;
     const json value = json::parse(line, nullptr, false);
     EXPECT_FALSE(value.is_discarded()) << line;
     if (value.is_discarded()) {
@@ -281,12 +288,14 @@ class FolderTable : public ::testing::Test {
 
   // The folder's line, field by field: its name, dry_run, and the rest as
   // `expected` has them.
-  static void expect_line(const std::map<std::string, json>& lines, const std::string& folder,
-                          const std::string& expected, bool dry) {
+  void expect_line(const std::map<std::string, json>& lines, const std::string& folder,
+                   const std::string& expected, bool dry) const {
     ASSERT_TRUE(lines.contains(folder));
     json line = lines.at(folder);
     EXPECT_EQ(line["dry_run"], dry);
-    EXPECT_TRUE(line["folder"].is_string());
+    // The name as given, as UTF-8: the bytes that are not become U+FFFD.
+    const std::string utf8 = folder == "not-utf8-\xff\xfe" ? "not-utf8-\uFFFD\uFFFD" : folder;
+    EXPECT_EQ(line["folder"], (scratch_.path() / utf8).string());
     line.erase("folder");
     line.erase("folder_base64");
     line.erase("dry_run");
@@ -411,14 +420,14 @@ TEST_F(FolderTable, DiffTellsUnderEachUpgradedFolderWhatChanged) {
   const Ran dry_json = upgrade({"--json", "-n", "--diff"});
   EXPECT_EQ(snapshot(scratch_.path()), before);
   const Ran plain_json = upgrade({"--json", "-n"});
-  for (const auto& [folder, line] : by_folder(plain_json.out, scratch_.path())) {
+  for (const auto& [folder, line] : by_folder(plain_json.out, scratch_.path(), false)) {
     EXPECT_FALSE(line.contains("changes")) << folder;
   }
   const Ran ran = upgrade({"--diff", "--json"});
   EXPECT_EQ(ran.status, 1) << ran.err;
-  expect_upgraded(by_folder(ran.out, scratch_.path()));
+  expect_upgraded(by_folder(ran.out, scratch_.path(), true));
   for (const Ran* json_run : {&dry_json, &ran}) {
-    const std::map<std::string, json> lines = by_folder(json_run->out, scratch_.path());
+    const std::map<std::string, json> lines = by_folder(json_run->out, scratch_.path(), true);
     for (const State& state : states()) {
       SCOPED_TRACE(state.folder);
       const json& changes = lines.at(state.folder)["changes"];
