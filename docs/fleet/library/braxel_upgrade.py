@@ -194,7 +194,8 @@ def line_of(folder, dry):
     elif action == "undone":
         text = "%sundone: BRAXEL.OLD is BRAXEL.CNF again" % would
     elif action == "already":
-        text = "already release 3.1a"
+        # Under --undo, a folder with nothing to undo says so in its reason.
+        text = folder.get("reason") or "already release 3.1a"
     elif action == "skipped":
         text = "%sskipped: %s" % (would, why(folder))
     elif action == "failed":
@@ -344,7 +345,7 @@ def main():
     # Trouble of cnfupgrade's own: status 2 without a folder that cannot be
     # looked at (or a signal, or no cnfupgrade at all), or any failure
     # without a folder named.
-    elif (status not in (0, 1) and not any(f["action"] == "unreachable" for f in folders)) \
+    elif (status not in (0, 1, 3) and not any(f["action"] == "unreachable" for f in folders)) \
             or (status != 0 and not folders):
         text = err.decode("utf-8", "replace").strip()
         if not folders:
@@ -356,6 +357,9 @@ def main():
         folder["accepted"] = accepted(folder, params)
         if folder["action"] not in GOOD and not folder["accepted"]:
             failures.append(line_of(folder, dry))
+        elif folder.get("warning"):
+            # Done, but perhaps not on the medium yet (cnfupgrade's status 3).
+            failures.append("%s; warning: %s" % (line_of(folder, dry), folder["warning"]))
     counts = summary_of(folders)
     report = [summary_line(counts, len(folders), dry, params["undo"])]
     report += [line_of(f, dry) for f in folders if f["action"] != "already"]
