@@ -65,7 +65,7 @@ NETWORK_LOG = []  # (url, documentURL) of every Network.requestWillBeSent of the
 NETWORK_SCHEMES = ("http:", "https:", "ws:", "wss:", "ftp:")
 
 sys.path.insert(0, str(TOP / "tests" / "support"))
-from expected_run import LINE  # noqa: E402  (the model of a run's named lines)
+from expected_run import LINE, NOT_A_MENU_KEY  # noqa: E402  (the model of a run)
 
 
 def transcripts():
@@ -451,7 +451,7 @@ class Page(unittest.TestCase):
     def test_other_keys_are_ignored(self):
         self.choose({"BRAXEL.CNF": "3.1/BRAXEL.CNF"})
         menu = self.screen_lines()
-        for key, modifier in (("3", None), ("0", None), (Keys.ENTER, None), (Keys.ESCAPE, None),
+        for key, modifier in ((NOT_A_MENU_KEY, None), ("0", None), (Keys.ENTER, None), (Keys.ESCAPE, None),
                               (" ", None), ("a", None), (Keys.F1, None), (Keys.ARROW_UP, None),
                               (Keys.F5, None), ("x", Keys.ALT)):
             self.press(key, modifier=modifier)

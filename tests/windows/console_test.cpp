@@ -293,7 +293,10 @@ TEST_F(WindowsConsole, KeysTypedAheadAreDiscarded) {
 TEST_F(WindowsConsole, ARunQuitsAtTheMenuAndGivesTheConsoleBack) {
   ::SetConsoleMode(out_, ENABLE_PROCESSED_OUTPUT | ENABLE_WRAP_AT_EOL_OUTPUT);
   ::SetConsoleMode(in_, ENABLE_PROCESSED_INPUT | ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT);
-  type(press('3', 0x04, L'3'));
+  // A digit no release has: the scan codes of 1 to 9 are 0x02 to 0x0A.
+  const char other = testing::kNotAMenuKey;
+  type(press(static_cast<WORD>(other), static_cast<WORD>(other - '0' + 1),
+             static_cast<wchar_t>(other)));
   type(press(VK_NEXT, 0x51, 0));  // PgDn: 0 and 'Q'
   testing::MemoryFileSystem files;
   testing::RecordingReport report;
