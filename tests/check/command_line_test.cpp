@@ -177,10 +177,14 @@ TEST(CommandLine, ARecordConvertedAlreadyIsToldSoFirst) {
   for (std::string line; std::getline(in, line);) {
     lines.push_back(line);
   }
-  ASSERT_GE(lines.size(), 3U) << ran.out;
+  // The keys' lines come last, one a release, in the menu's order.
+  const std::size_t keys = cnfconv::testing::kReleases.size();
+  ASSERT_GE(lines.size(), keys + 1) << ran.out;
   EXPECT_EQ(lines.front(), "already release 3.1a: nothing to convert");
-  EXPECT_EQ(lines[lines.size() - 2], "key 1: File BRAXEL.XLT was not found.  Aborted. (status 1)");
-  EXPECT_EQ(lines.back(),
+  const std::vector<std::string> key_lines(lines.end() - static_cast<std::ptrdiff_t>(keys),
+                                           lines.end());
+  EXPECT_EQ(key_lines[0], "key 1: File BRAXEL.XLT was not found.  Aborted. (status 1)");
+  EXPECT_EQ(key_lines[1],
             "key 2: completed (status 0); it would convert the release 3.1a record again, "
             "into no record to use");
 }
@@ -242,8 +246,12 @@ TEST_F(TwoFolders, JsonLinesParseAndHoldTheDocumentedFields) {
                    "open_code", "read", "read_error", "size", "unread_from_line"}));
   EXPECT_EQ(names(good["new_cnf"]),
             (Names{"code", "create", "kind", "link", "reason", "size", "target"}));
-  EXPECT_EQ(names(good["keys"]), (Names{"1", "2"}));
-  for (const std::string key : {"1", "2"}) {
+  Names keys;
+  for (const cnfconv::testing::Release& release : cnfconv::testing::kReleases) {
+    keys.emplace_back(1, release.key);
+  }
+  EXPECT_EQ(names(good["keys"]), keys);
+  for (const std::string& key : keys) {
     EXPECT_EQ(names(good["keys"][key]),
               (Names{"depends_on", "end", "last_line", "new_cnf", "report", "status"}));
   }

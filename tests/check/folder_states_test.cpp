@@ -21,6 +21,7 @@
 #include "folder_snapshot.h"
 #include "run_program.h"
 #include "scratch.h"
+#include "support/expected_run.h"
 
 namespace cnfconv::check::testing {
 namespace {
@@ -1504,7 +1505,8 @@ void check_state(const State& state, std::optional<uid_t> user) {
 
   nlohmann::json& open = json["braxel_cnf"]["open_code"];
   const int open_code = open.is_number() ? open.get<int>() : 0;
-  for (const std::string key : {"1", "2"}) {
+  for (const cnfconv::testing::Release& release : cnfconv::testing::kReleases) {
+    const std::string key(1, release.key);
     SCOPED_TRACE("key " + key);
     nlohmann::json& told = json["keys"][key];
     if (told["end"] == "depends") {

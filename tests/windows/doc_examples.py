@@ -51,7 +51,7 @@ import sys
 SUPPORT = pathlib.Path(__file__).resolve().parent.parent / "support"
 sys.path.insert(0, str(SUPPORT))
 from doc_blocks import markdown_blocks, unchecked_examples  # noqa: E402  (the blocks of a document)
-from expected_run import LINE  # noqa: E402  (the model of a run)
+from expected_run import LINE, RELEASES  # noqa: E402  (the model of a run)
 
 TIME_LIMIT_S = 120
 SKIPPED = 77  # the tests' SKIP_RETURN_CODE
@@ -319,7 +319,7 @@ def cnfcheck_folder(example, case):
         folder = case.windows(name)
         check(lines and all(line.startswith((folder, "'" + folder)) for line in lines),
               f"{name}: a line that names no folder: {lines!r}")
-        for key in ("1", "2"):  # how each key's run would end
+        for key in (release["key"] for release in RELEASES):  # how each key's run would end
             check(any(f": key {key}: " in line for line in lines), f"{name}: key {key}: {lines!r}")
         if name == BROKEN:
             check(ran[0].status == 1, f"{name}: status {ran[0].status}")

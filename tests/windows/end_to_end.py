@@ -32,7 +32,7 @@ import subprocess
 import sys
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "support"))
-from expected_run import LINE  # noqa: E402  (the model of a run)
+from expected_run import LINE, RELEASES  # noqa: E402  (the model of a run)
 
 TIME_LIMIT_S = 60
 CRLF = "\r\n"
@@ -52,6 +52,8 @@ CONVERTED = lines(LINE["kDone"], "", LINE["kReminder"])
 CREATE_REFUSED = lines(LINE["kOpeningCnf"], LINE["kCreatingNew"])
 SAMPLE_2_3 = ("2.3/BRAXEL.CNF", "2.3/BRAXEL.XLT")
 SAMPLE_3_1 = ("3.1/BRAXEL.CNF",)
+KEYS = tuple(release["key"] for release in RELEASES)
+TABLE_KEYS = tuple(release["key"] for release in RELEASES if release["reads_table"])
 
 
 @dataclasses.dataclass
@@ -188,8 +190,8 @@ CHECKS = {
     # Wine shows no link to Windows programs, so where a link to a missing
     # file leads cannot be told.
     "new_cnf_a_link_to_a_missing_braxel_xlt": Check(
-        files=SAMPLE_3_1, links=(("symbolic", "NEW.CNF", "BRAXEL.XLT"),), depends=("1", "2")),
-    "braxel_xlt_a_fifo": Check(files=SAMPLE_2_3, fifo_table=True, depends=("1",)),
+        files=SAMPLE_3_1, links=(("symbolic", "NEW.CNF", "BRAXEL.XLT"),), depends=KEYS),
+    "braxel_xlt_a_fifo": Check(files=SAMPLE_2_3, fifo_table=True, depends=TABLE_KEYS),
 }
 
 CASES = {**{f"windows_end_to_end.{n}": c for n, c in RUNS.items()},
@@ -334,7 +336,7 @@ def check_case(case, wine, cnfconv, cnfcheck, samples, work):
     if (status == 0) != told["converts"]:
         failures.append(f'"converts" is {told["converts"]} but the status is {status}')
 
-    for key in ("1", "2"):
+    for key in KEYS:
         key_told = told["keys"][key]
         if (key_told["end"] == "depends") != (key in case.depends):
             failures.append(f"key {key}: cnfcheck.exe says {key_told['end']}: {shown(out)}")
