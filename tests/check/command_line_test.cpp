@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -50,6 +51,12 @@ TEST(CommandLine, HelpAndVersion) {
   EXPECT_NE(help.out.find("      --json "), std::string::npos);
   EXPECT_NE(help.out.find("  -q, --quiet "), std::string::npos);
   EXPECT_NE(help.out.find("      --diff "), std::string::npos);
+  // Its first sentence names a key of each release.
+  std::string words = help.out.substr(0, help.out.find("\n\n"));
+  std::replace(words.begin(), words.end(), '\n', ' ');
+  for (const cnfconv::testing::Release& release : cnfconv::testing::kReleases) {
+    EXPECT_NE(words.find(std::string("with key ") + release.key), std::string::npos) << words;
+  }
   EXPECT_EQ(help.err, "");
   const Ran version = check({"--version"});
   EXPECT_EQ(version.status, 0);
