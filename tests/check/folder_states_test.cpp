@@ -525,7 +525,26 @@ struct Text {
   std::vector<std::string> as_user;
 };
 
+// What cnfcheck says of a missing BRAXEL.XLT: which keys of the model's
+// releases read it ("only key 1 reads it").  Most states have the line by
+// the way; the releases that read a table are the model's to name.
+std::string table_missing() {
+  std::vector<std::string> keys;
+  for (const cnfconv::testing::Release& release : cnfconv::testing::kReleases) {
+    if (release.reads_table) {
+      keys.emplace_back(1, release.key);
+    }
+  }
+  std::string line =
+      keys.size() == 1 ? "BRAXEL.XLT: missing; only key " : "BRAXEL.XLT: missing; only keys ";
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    line += (i == 0 ? "" : i + 1 == keys.size() ? " and " : ", ") + keys[i];
+  }
+  return line + (keys.size() == 1 ? " reads it" : " read it");
+}
+
 const std::vector<Text>& texts() {
+  const std::string kTableMissing = table_missing();
   // Each line as cnfcheck prints it, whole.
   // clang-format off
   static const std::vector<Text> all = {
@@ -543,7 +562,7 @@ const std::vector<Text>& texts() {
          "BRAXEL.CNF: 2048 bytes: a release 3.0 to 3.1 record: press 2",
          "BRAXEL.CNF: key 1 reads the version \"/Ty₧\"",
          "BRAXEL.CNF: key 2 reads the version \"3.1\"",
-         "BRAXEL.XLT: missing; only key 1 reads it",
+         kTableMissing,
          "NEW.CNF: absent: the run creates it",
      },
      {},
@@ -653,7 +672,7 @@ const std::vector<Text>& texts() {
          "BRAXEL.CNF: 2048 bytes: a release 3.0 to 3.1 record: press 2",
          "BRAXEL.CNF: key 1 reads the version \"/Ty₧\"",
          "BRAXEL.CNF: key 2 reads the version \"3.1\"",
-         "BRAXEL.XLT: missing; only key 1 reads it",
+         kTableMissing,
      },
      {
          "NEW.CNF: 4 bytes: the run empties and replaces it",
@@ -732,7 +751,7 @@ const std::vector<Text>& texts() {
          "BRAXEL.CNF: 2048 bytes: a release 3.0 to 3.1 record: press 2",
          "BRAXEL.CNF: key 1 reads the version \"/Ty₧\"",
          "BRAXEL.CNF: key 2 reads the version \"3.1\"",
-         "BRAXEL.XLT: missing; only key 1 reads it",
+         kTableMissing,
          "NEW.CNF: another name of BRAXEL.CNF: the create fails with code 5",
      },
      {},
@@ -742,7 +761,7 @@ const std::vector<Text>& texts() {
          "BRAXEL.CNF: 2048 bytes: a release 3.0 to 3.1 record: press 2",
          "BRAXEL.CNF: key 1 reads the version \"/Ty₧\"",
          "BRAXEL.CNF: key 2 reads the version \"3.1\"",
-         "BRAXEL.XLT: missing; only key 1 reads it",
+         kTableMissing,
          "NEW.CNF: another name of BRAXEL.CNF (through a symbolic link to 'BRAXEL.CNF'): the create fails with code 5",
      },
      {},
@@ -779,7 +798,7 @@ const std::vector<Text>& texts() {
          "BRAXEL.CNF: 2048 bytes: a release 3.0 to 3.1 record: press 2",
          "BRAXEL.CNF: key 1 reads the version \"/Ty₧\"",
          "BRAXEL.CNF: key 2 reads the version \"3.1\"",
-         "BRAXEL.XLT: missing; only key 1 reads it",
+         kTableMissing,
          "NEW.CNF: a link to the missing BRAXEL.XLT: the create fails with code 5",
      },
      {},
@@ -817,7 +836,7 @@ const std::vector<Text>& texts() {
          "BRAXEL.CNF: 2048 bytes (through a symbolic link to 'NEW.CNF'): a release 3.0 to 3.1 record: press 2",
          "BRAXEL.CNF: key 1 reads the version \"/Ty₧\"",
          "BRAXEL.CNF: key 2 reads the version \"3.1\"",
-         "BRAXEL.XLT: missing; only key 1 reads it",
+         kTableMissing,
          "NEW.CNF: another name of BRAXEL.CNF: the create fails with code 5",
      },
      {},
@@ -836,7 +855,7 @@ const std::vector<Text>& texts() {
          "BRAXEL.CNF: 2048 bytes: a release 3.0 to 3.1 record: press 2",
          "BRAXEL.CNF: key 1 reads the version \"/Ty₧\"",
          "BRAXEL.CNF: key 2 reads the version \"3.1\"",
-         "BRAXEL.XLT: missing; only key 1 reads it",
+         kTableMissing,
          "NEW.CNF: a FIFO, no regular file: the create fails with code 152",
      },
      {},
@@ -854,7 +873,7 @@ const std::vector<Text>& texts() {
      {
          "BRAXEL.CNF: 1368 bytes: a release 2.0 to 2.3 record: press 1",
          "BRAXEL.CNF: key 1 reads the version \"2.3\"",
-         "BRAXEL.XLT: missing; only key 1 reads it",
+         kTableMissing,
          "NEW.CNF: absent: the run creates it",
      },
      {},
@@ -1007,7 +1026,7 @@ const std::vector<Text>& texts() {
     {"BRAXEL.CNF a FIFO",
      {
          "BRAXEL.CNF: a FIFO: cnfconv would read what its writer sends; not read here",
-         "BRAXEL.XLT: missing; only key 1 reads it",
+         kTableMissing,
          "NEW.CNF: absent: the run creates it",
      },
      {},
@@ -1015,7 +1034,7 @@ const std::vector<Text>& texts() {
     {"BRAXEL.CNF a link to /dev/null",
      {
          "BRAXEL.CNF: a device: cnfconv would read what it gives; not opened here (through a symbolic link to '/dev/null')",
-         "BRAXEL.XLT: missing; only key 1 reads it",
+         kTableMissing,
          "NEW.CNF: absent: the run creates it",
      },
      {},
@@ -1025,7 +1044,7 @@ const std::vector<Text>& texts() {
          "BRAXEL.CNF: 2048 bytes: a release 3.0 to 3.1 record: press 2",
          "BRAXEL.CNF: key 1 reads the version \"/Ty₧\"",
          "BRAXEL.CNF: key 2 reads the version \"3.1\"",
-         "BRAXEL.XLT: missing; only key 1 reads it",
+         kTableMissing,
          "NEW.CNF: a link into /proc or /sys, or through one of their links: where the create leads cannot be told",
      },
      {},
@@ -1035,7 +1054,7 @@ const std::vector<Text>& texts() {
          "BRAXEL.CNF: 2048 bytes: a release 3.0 to 3.1 record: press 2",
          "BRAXEL.CNF: key 1 reads the version \"/Ty₧\"",
          "BRAXEL.CNF: key 2 reads the version \"3.1\"",
-         "BRAXEL.XLT: missing; only key 1 reads it",
+         kTableMissing,
          "NEW.CNF: a link into /proc or /sys, or through one of their links: where the create leads cannot be told",
      },
      {},
@@ -1045,7 +1064,7 @@ const std::vector<Text>& texts() {
          "BRAXEL.CNF: 2048 bytes: a release 3.0 to 3.1 record: press 2",
          "BRAXEL.CNF: key 1 reads the version \"/Ty₧\"",
          "BRAXEL.CNF: key 2 reads the version \"3.1\"",
-         "BRAXEL.XLT: missing; only key 1 reads it",
+         kTableMissing,
          "NEW.CNF: a link into /proc or /sys, or through one of their links: where the create leads cannot be told",
      },
      {},
@@ -1055,7 +1074,7 @@ const std::vector<Text>& texts() {
          "BRAXEL.CNF: 2048 bytes: a release 3.0 to 3.1 record: press 2",
          "BRAXEL.CNF: key 1 reads the version \"/Ty₧\"",
          "BRAXEL.CNF: key 2 reads the version \"3.1\"",
-         "BRAXEL.XLT: missing; only key 1 reads it",
+         kTableMissing,
          "NEW.CNF: a link into /proc or /sys, or through one of their links: where the create leads cannot be told",
      },
      {},
@@ -1074,14 +1093,14 @@ const std::vector<Text>& texts() {
          "BRAXEL.CNF: 2048 bytes (through a symbolic link to 'OLD.CNF'): a release 3.0 to 3.1 record: press 2",
          "BRAXEL.CNF: key 1 reads the version \"/Ty₧\"",
          "BRAXEL.CNF: key 2 reads the version \"3.1\"",
-         "BRAXEL.XLT: missing; only key 1 reads it",
+         kTableMissing,
          "NEW.CNF: absent: the run creates it",
      },
      {},
      {}},
     {"BRAXEL.CNF an unreadable FIFO",
      {
-         "BRAXEL.XLT: missing; only key 1 reads it",
+         kTableMissing,
          "NEW.CNF: absent: the run creates it",
      },
      {
@@ -1103,7 +1122,7 @@ const std::vector<Text>& texts() {
          "BRAXEL.CNF: 2048 bytes: a release 3.0 to 3.1 record: press 2",
          "BRAXEL.CNF: key 1 reads the version \"/Ty₧\"",
          "BRAXEL.CNF: key 2 reads the version \"3.1\"",
-         "BRAXEL.XLT: missing; only key 1 reads it",
+         kTableMissing,
          "NEW.CNF: a symbolic link to the missing 'd/N1': the run creates 'd/MADE.CNF'",
      },
      {},
@@ -1113,7 +1132,7 @@ const std::vector<Text>& texts() {
          "BRAXEL.CNF: 2048 bytes: a release 3.0 to 3.1 record: press 2",
          "BRAXEL.CNF: key 1 reads the version \"/Ty₧\"",
          "BRAXEL.CNF: key 2 reads the version \"3.1\"",
-         "BRAXEL.XLT: missing; only key 1 reads it",
+         kTableMissing,
          "NEW.CNF: a loop of symbolic links (through a symbolic link to 'd/N1'): the create fails with code 3",
      },
      {},
@@ -1132,7 +1151,7 @@ const std::vector<Text>& texts() {
          "BRAXEL.CNF: 2048 bytes: a release 3.0 to 3.1 record: press 2",
          "BRAXEL.CNF: key 1 reads the version \"/Ty₧\"",
          "BRAXEL.CNF: key 2 reads the version \"3.1\"",
-         "BRAXEL.XLT: missing; only key 1 reads it",
+         kTableMissing,
          "NEW.CNF: a link to the missing BRAXEL.XLT: the create fails with code 5",
      },
      {},
@@ -1158,7 +1177,7 @@ const std::vector<Text>& texts() {
     {"read-only mount, folder not writable",
      {
          "BRAXEL.CNF: 2048 bytes: a release 3.0 to 3.1 record: press 2",
-         "BRAXEL.XLT: missing; only key 1 reads it",
+         kTableMissing,
          "NEW.CNF: on a read-only file system: the create fails with code 150",
      },
      {},
@@ -1168,7 +1187,7 @@ const std::vector<Text>& texts() {
          "BRAXEL.CNF: 2048 bytes: a release 3.0 to 3.1 record: press 2",
          "BRAXEL.CNF: key 1 reads the version \"/Ty₧\"",
          "BRAXEL.CNF: key 2 reads the version \"3.1\"",
-         "BRAXEL.XLT: missing; only key 1 reads it",
+         kTableMissing,
          "NEW.CNF: on a read-only file system: the create fails with code 150",
      },
      {},
@@ -1187,7 +1206,7 @@ const std::vector<Text>& texts() {
          "BRAXEL.CNF: 2048 bytes: a release 3.0 to 3.1 record: press 2",
          "BRAXEL.CNF: key 1 reads the version \"/Ty₧\"",
          "BRAXEL.CNF: key 2 reads the version \"3.1\"",
-         "BRAXEL.XLT: missing; only key 1 reads it",
+         kTableMissing,
          "NEW.CNF: on a read-only file system: the create fails with code 150",
      },
      {},
@@ -1206,7 +1225,7 @@ const std::vector<Text>& texts() {
          "BRAXEL.CNF: 2048 bytes: a release 3.0 to 3.1 record: press 2",
          "BRAXEL.CNF: key 1 reads the version \"/Ty₧\"",
          "BRAXEL.CNF: key 2 reads the version \"3.1\"",
-         "BRAXEL.XLT: missing; only key 1 reads it",
+         kTableMissing,
          "NEW.CNF: absent: the run creates it",
      },
      {},
