@@ -50,6 +50,11 @@ std::string table_keys(Rows rows) {
   return keys;
 }
 
+std::string only_table_keys_read_it(Rows rows) {
+  const std::string keys = table_keys(rows);
+  return cat("only ", keys_text(keys), keys.size() == 1 ? " reads" : " read", " it");
+}
+
 std::string no_release(Rows rows) {
   return rows.size() == 1   ? "no release"
          : rows.size() == 2 ? "neither release"

@@ -26,6 +26,8 @@ std::string keys_text(std::string_view keys);
 
 // The keys of the rows that read BRAXEL.XLT: "1".
 std::string table_keys(Rows rows = kConversionChoices);
+// Who reads BRAXEL.XLT: "only key 1 reads it", "only keys 1 and 3 read it".
+std::string only_table_keys_read_it(Rows rows = kConversionChoices);
 // What a record that matches no row matches: "neither release", "none of
 // the releases".
 std::string no_release(Rows rows = kConversionChoices);

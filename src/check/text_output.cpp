@@ -120,9 +120,7 @@ std::string entries_text(const TableFacts& table) {
 std::string table_lines(const std::string& path, const NameFacts& xlt, const TableFacts& table,
                         bool utf8) {
   if (xlt.kind == FileKind::kMissing && xlt.link.empty()) {
-    const std::string keys = table_keys();
-    return cat(path, ": missing; only ", keys_text(keys), keys.size() == 1 ? " reads" : " read",
-               " it\n");
+    return cat(path, ": missing; ", only_table_keys_read_it(), "\n");
   }
   if (xlt.kind == FileKind::kRegular && table.open_failure != code::kNone) {
     return cat(path, ": ", counted(xlt.size, "byte", "bytes"), through_link(xlt, utf8), ": ",

@@ -72,6 +72,8 @@ TEST(ReleaseWords, TheKeysAndReleasesOfTheTable) {
   EXPECT_EQ(keys_text("1"), "key 1");
   EXPECT_EQ(keys_text("13"), "keys 1 and 3");
   EXPECT_EQ(keys_text("123"), "keys 1, 2 and 3");
+  EXPECT_EQ(only_table_keys_read_it(kTwo), "only key 1 reads it");
+  EXPECT_EQ(only_table_keys_read_it(kThree), "only keys 1 and 3 read it");
   EXPECT_EQ(table_releases(kTwo), "2.x");
   EXPECT_EQ(table_releases(kThree), "2.x or 3.5");
 }
