@@ -51,9 +51,26 @@ TEST(CommandLine, HelpAndVersion) {
   EXPECT_NE(help.out.find("      --json "), std::string::npos);
   EXPECT_NE(help.out.find("  -q, --quiet "), std::string::npos);
   EXPECT_NE(help.out.find("      --diff "), std::string::npos);
-  // Its first sentence names a key of each release.
-  std::string words = help.out.substr(0, help.out.find("\n\n"));
-  std::replace(words.begin(), words.end(), '\n', ' ');
+  // Its first sentence names a key of each release, filled to 76 columns:
+  // no line longer, and none that could have taken the next line's first
+  // word.
+  const std::string sentence = help.out.substr(help.out.find('\n') + 1);
+  std::vector<std::string> lines;
+  std::istringstream in(sentence.substr(0, sentence.find("\n\n")));
+  for (std::string line; std::getline(in, line);) {
+    lines.push_back(line);
+  }
+  ASSERT_FALSE(lines.empty()) << help.out;
+  std::string words;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    EXPECT_LE(lines[i].size(), 76U) << lines[i];
+    if (i + 1 < lines.size()) {
+      const std::size_t word = std::min(lines[i + 1].find(' '), lines[i + 1].size());
+      EXPECT_GT(lines[i].size() + 1 + word, 76U) << lines[i];
+    }
+    words += (i == 0 ? "" : " ") + lines[i];
+  }
+  EXPECT_TRUE(words.starts_with("Tell what cnfconv would do in each FOLDER")) << words;
   for (const cnfconv::testing::Release& release : cnfconv::testing::kReleases) {
     EXPECT_NE(words.find(std::string("with key ") + release.key), std::string::npos) << words;
   }
