@@ -65,7 +65,7 @@ NETWORK_LOG = []  # (url, documentURL) of every Network.requestWillBeSent of the
 NETWORK_SCHEMES = ("http:", "https:", "ws:", "wss:", "ftp:")
 
 sys.path.insert(0, str(TOP / "tests" / "support"))
-from expected_run import LINE, NOT_A_MENU_KEY  # noqa: E402  (the model of a run)
+from expected_run import LINE, NOT_A_MENU_KEY, RELEASES  # noqa: E402  (the model of a run)
 
 
 def transcripts():
@@ -636,7 +636,7 @@ class Page(unittest.TestCase):
         # The keys on the page, tapped.
         self.assertTrue(self.key_button("1").is_displayed())
         self.assertEqual([b.text for b in self.driver.find_elements(By.CSS_SELECTOR, "#keys button")],
-                         ["1", "2", "Q"])
+                         [release["key"] for release in RELEASES] + ["Q"])
         self.tap(self.key_button("1"))
         self.assertEqual(self.wait_for_end(), "exit status 0; NEW.CNF 3072 bytes")
         self.assertEqual(self.screen_lines(), TRANSCRIPTS["release-2"])
