@@ -67,6 +67,14 @@ NETWORK_SCHEMES = ("http:", "https:", "ws:", "wss:", "ftp:")
 sys.path.insert(0, str(TOP / "tests" / "support"))
 from expected_run import LINE, NOT_A_MENU_KEY, RELEASES  # noqa: E402  (the model of a run)
 
+# What the check says of a missing BRAXEL.XLT: the keys of the model's
+# releases that read it ("only key 1 reads it").
+_TABLE_KEYS = [release["key"] for release in RELEASES if release["reads_table"]]
+TABLE_MISSING = ("BRAXEL.XLT: missing; only key " + _TABLE_KEYS[0] + " reads it"
+                 if len(_TABLE_KEYS) == 1 else
+                 "BRAXEL.XLT: missing; only keys " + ", ".join(_TABLE_KEYS[:-1]) + " and "
+                 + _TABLE_KEYS[-1] + " read it")
+
 
 def transcripts():
     """The README's terminal transcripts: {key line: screen lines}, the
@@ -377,7 +385,7 @@ class Page(unittest.TestCase):
 
     def test_a_missing_table(self):
         self.choose({"BRAXEL.CNF": "2.3/BRAXEL.CNF"})
-        self.assertIn("BRAXEL.XLT: missing; only key 1 reads it", self.text("check"))
+        self.assertIn(TABLE_MISSING, self.text("check"))
         self.assertEqual(self.text("summary"),
                          "A release 2.3 record, but its table BRAXEL.XLT was not chosen with it: "
                          "choose BRAXEL.CNF and BRAXEL.XLT together (both at once, or drop both "
@@ -706,7 +714,7 @@ class Page(unittest.TestCase):
                 self.element("files").send_keys(str(self.scratch / "BRAXEL.CNF"))
                 wait_for("the new choice", lambda: "BRAXEL.XLT" not in self.text("chosen"))
                 self.wait_for_menu()
-                self.assertIn("BRAXEL.XLT: missing; only key 1 reads it", self.text("check"))
+                self.assertIn(TABLE_MISSING, self.text("check"))
                 self.press("1")
                 self.assertEqual(self.wait_for_end(), "exit status 1; NEW.CNF 0 bytes")
                 self.assertEqual(self.screen_lines(), TRANSCRIPTS["missing-xlt"])
