@@ -32,7 +32,7 @@ import subprocess
 import sys
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "support"))
-from expected_run import LINE, RELEASES  # noqa: E402  (the model of a run)
+from expected_run import LINE, NOT_A_MENU_KEY, RELEASES  # noqa: E402  (the model of a run)
 
 TIME_LIMIT_S = 60
 CRLF = "\r\n"
@@ -113,7 +113,7 @@ RUNS = {
     "convert_3_1": Run(files=SAMPLE_3_1, keys="2", new_cnf="3.1/expected-NEW.CNF",
                        screen_end=CONVERTED),
     "rejected_keys_then_choice": Run(
-        files=SAMPLE_3_1, keys="\x03x3 \r0Z2", new_cnf="3.1/expected-NEW.CNF",
+        files=SAMPLE_3_1, keys=f"\x03x{NOT_A_MENU_KEY} \r0Z2", new_cnf="3.1/expected-NEW.CNF",
         screen_end=CONVERTED, screen_has=CRLF + PROMPT + lines("2", "", "", LINE["kOpeningCnf"])),
     "quit": Run(files=SAMPLE_2_3, keys="q", screen_end=CRLF + PROMPT),
     "quit_upper_case": Run(files=SAMPLE_3_1, keys="Q1", screen_end=CRLF + PROMPT),
