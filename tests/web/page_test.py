@@ -643,8 +643,12 @@ class Page(unittest.TestCase):
         self.shot("phone-menu")
         # The keys on the page, tapped.
         self.assertTrue(self.key_button("1").is_displayed())
+        keys = [release["key"] for release in RELEASES] + ["Q"]
         self.assertEqual([b.text for b in self.driver.find_elements(By.CSS_SELECTOR, "#keys button")],
-                         [release["key"] for release in RELEASES] + ["Q"])
+                         keys)
+        self.assertEqual(self.status(), "cnfconv is running: type its keys here ("
+                         + ", ".join(keys[:-1]) + " or " + keys[-1]
+                         + " at the menu; Ctrl+Break or Ctrl+C interrupts it).")
         self.tap(self.key_button("1"))
         self.assertEqual(self.wait_for_end(), "exit status 0; NEW.CNF 3072 bytes")
         self.assertEqual(self.screen_lines(), TRANSCRIPTS["release-2"])
