@@ -1,8 +1,9 @@
-// Writes the sample files of this folder: a release 2.3 configuration with
-// its translation table, a release 3.1 configuration, and for each the new
+// Writes the sample files of this folder: for each release of the tests'
+// model, a configuration of that release (named after its version text,
+// with the translation table where its key reads one), and the new
 // configuration the conversion must give, worked out here on its own.
 //
-//   make_samples <folder>     writes <folder>/2.3/... and <folder>/3.1/...
+//   make_samples <folder>     writes <folder>/2.3/..., <folder>/3.1/..., ...
 
 #include <array>
 #include <cstdint>
@@ -86,19 +87,17 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::filesystem::path root = argv[1];
-  std::filesystem::create_directories(root / "2.3");
-  std::filesystem::create_directories(root / "3.1");
-
-  const Bytes old23 = configuration(1368, "2.3");
   const std::string table = translation_table();
-  write_file(root / "2.3" / "BRAXEL.CNF", old23);
-  write_file(root / "2.3" / "BRAXEL.XLT", Bytes(table.begin(), table.end()));
-  write_file(root / "2.3" / "expected-NEW.CNF",
-             cnfconv::testing::expected_new_record('1', old23, table_entries()));
-
-  const Bytes old31 = configuration(2048, "3.1");
-  write_file(root / "3.1" / "BRAXEL.CNF", old31);
-  write_file(root / "3.1" / "expected-NEW.CNF",
-             cnfconv::testing::expected_new_record('2', old31, table_entries()));
+  for (const cnfconv::testing::Release& release : cnfconv::testing::kReleases) {
+    const std::filesystem::path folder = root / release.sample;
+    std::filesystem::create_directories(folder);
+    const Bytes old = configuration(release.record_size, release.sample);
+    write_file(folder / "BRAXEL.CNF", old);
+    if (release.reads_table) {
+      write_file(folder / "BRAXEL.XLT", Bytes(table.begin(), table.end()));
+    }
+    write_file(folder / "expected-NEW.CNF",
+               cnfconv::testing::expected_new_record(release.key, old, table_entries()));
+  }
   return 0;
 }

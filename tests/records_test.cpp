@@ -6,6 +6,7 @@
 #include <string>
 
 #include "conversion/conversion_choice.h"
+#include "support/expected_run.h"
 
 namespace cnfconv {
 namespace {
@@ -79,8 +80,25 @@ TEST(Choices, OldRecordSizesAndTheTableByKey) {
   EXPECT_EQ(release30.record_size, 2048U);
   EXPECT_TRUE(release20.reads_table);
   EXPECT_FALSE(release30.reads_table);
-  EXPECT_EQ(choice_for('3'), nullptr);
+  EXPECT_EQ(choice_for(testing::kNotAMenuKey), nullptr);
   EXPECT_EQ(choice_for('Q'), nullptr);
+}
+
+// The rows are the model's releases, in the menu's order, one for one.
+TEST(Choices, TheRowsAreTheReleasesOfTheModel) {
+  ASSERT_EQ(kConversionChoices.size(), testing::kReleases.size());
+  for (std::size_t i = 0; i < kConversionChoices.size(); ++i) {
+    const ConversionChoice& row = kConversionChoices[i];
+    const testing::Release& release = testing::kReleases[i];
+    SCOPED_TRACE(std::string("key ") + release.key);
+    EXPECT_EQ(row.key, release.key);
+    EXPECT_EQ(row.menu_line, release.menu_line);
+    EXPECT_EQ(row.record_size, release.record_size);
+    EXPECT_EQ(row.carry_over.first, 0U);
+    EXPECT_EQ(row.carry_over.size(), release.carried);
+    EXPECT_EQ(row.reads_table, release.reads_table);
+    EXPECT_EQ(choice_for(release.key), &row);
+  }
 }
 
 TEST(Mapping, Release20SourceRangeByRange) {

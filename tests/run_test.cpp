@@ -163,10 +163,12 @@ TEST_F(Run, QuitInEitherCase) {
 }
 
 TEST_F(Run, RejectedKeysLeaveNoTrace) {
-  // '3', '0', Enter, Esc, space, Ctrl+C, Ctrl+Z, letters, high bytes, and
-  // keys without a character code other than Alt+N, Alt+M, PgDn, Alt+F10.
-  const std::string rejected = std::string(
-                                   "30\r\x1b \x03\x1a\x7f"
+  // A digit no release has, '0', Enter, Esc, space, Ctrl+C, Ctrl+Z, letters,
+  // high bytes, and keys without a character code other than Alt+N, Alt+M,
+  // PgDn, Alt+F10.
+  const std::string rejected = std::string(1, testing::kNotAMenuKey) +
+                               std::string(
+                                   "0\r\x1b \x03\x1a\x7f"
                                    "axZ\xe1\xf1") +
                                std::string("\0\x3b\0\x48\0\x50", 6);
   EXPECT_EQ(run(rejected + "1"), 0);
@@ -409,7 +411,7 @@ TEST_F(Run, EndOfKeysIsABreak) {
 }
 
 TEST_F(Run, BreakNotedBeforeTheKeyReadIsActedOnThere) {
-  console.break_after_write(7);  // the prompt
+  console.break_after_write(testing::run_writes('Q', "").size());  // the prompt
   EXPECT_EQ(run("1"), 255);
   EXPECT_EQ(console.screen(), kMenu + kBreakLine);
 }
@@ -463,7 +465,8 @@ TEST_F(Run, BreakAfterTheWriteLeavesTheNewFileComplete) {
 }
 
 TEST_F(Run, BreakAtTheLastLineTakesThePlaceOfTheEnd) {
-  console.break_after_write(21);  // the reminder, the last write of a choice 1 run
+  // The reminder, the last write of a choice 1 run.
+  console.break_after_write(testing::run_writes('1', "2.3").size());
   EXPECT_EQ(run("1"), 255);
   EXPECT_EQ(console.screen(), screen_through('1', kReminder, "2.3") + kBreakLine);
 }

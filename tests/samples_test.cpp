@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "conversion/run.h"
+#include "support/expected_run.h"
 #include "support/memory_files.h"
 #include "support/scripted_console.h"
 
@@ -21,25 +22,20 @@ testing::Bytes load(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-struct Sample {
-  const char* folder;
-  const char* keys;
-  bool has_table;
-};
-
+// Each release's sample, with its key.
 TEST(Samples, ConvertToTheExpectedNewFile) {
-  for (const Sample& s : {Sample{"2.3", "1", true}, Sample{"3.1", "2", false}}) {
-    const std::string dir = std::string(CNFCONV_SAMPLES_DIR) + "/" + s.folder + "/";
+  for (const testing::Release& s : testing::kReleases) {
+    const std::string dir = std::string(CNFCONV_SAMPLES_DIR) + "/" + s.sample + "/";
     testing::MemoryFileSystem files;
     files.add_file("BRAXEL.CNF", load(dir + "BRAXEL.CNF"));
-    if (s.has_table) {
+    if (s.reads_table) {
       files.add_file("BRAXEL.XLT", load(dir + "BRAXEL.XLT"));
     }
     testing::ScriptedConsole console;
     testing::RecordingReport report;
-    console.type(s.keys);
-    EXPECT_EQ(run_conversion(console, files, report), 0) << s.folder;
-    EXPECT_EQ(files.contents("NEW.CNF"), load(dir + "expected-NEW.CNF")) << s.folder;
+    console.type(std::string(1, s.key));
+    EXPECT_EQ(run_conversion(console, files, report), 0) << s.sample;
+    EXPECT_EQ(files.contents("NEW.CNF"), load(dir + "expected-NEW.CNF")) << s.sample;
   }
 }
 

@@ -7,7 +7,11 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 sample=${1:-2.3}
-[ -d "$top/samples/$sample" ] || { echo "no sample '$sample' (try 2.3 or 3.1)" >&2; exit 2; }
+if [ ! -d "$top/samples/$sample" ]; then
+  samples=$(cd "$top/samples" && for d in */; do printf ' %s' "${d%/}"; done)
+  echo "no sample '$sample' (there are:$samples)" >&2
+  exit 2
+fi
 
 cd "$top"
 echo "building... (cmake --preset default, into build/)"

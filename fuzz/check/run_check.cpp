@@ -105,16 +105,25 @@ std::optional<Fs::Fault> decode_fault(InputBytes& in) {
   return f;
 }
 
+// The lengths an old file takes most often: each release's record, then
+// each one byte short of it.
+std::size_t telling_length(std::size_t pick) {
+  const std::size_t releases = testing::kReleases.size();
+  return pick < releases ? testing::kReleases[pick].record_size
+                         : testing::kReleases[pick - releases].record_size - 1;
+}
+
 Bytes decode_old_file(InputBytes& in) {
-  static constexpr std::size_t kLengths[] = {1368, 2048, 1367, 2047};
   const std::uint8_t pick = in.byte();
   const std::uint16_t length_word = in.word();
-  const std::size_t length = pick < 4 ? kLengths[pick] : length_word % kLengthMax;
+  const std::size_t length =
+      pick < 2 * testing::kReleases.size() ? telling_length(pick) : length_word % kLengthMax;
   Bytes b(length);
   for (std::size_t i = 0; i < length; ++i) {
     b[i] = static_cast<std::uint8_t>((i * 13 + 5) & 0xFF);
   }
-  for (const std::size_t at : {testing::version_offset('1'), testing::version_offset('2')}) {
+  for (const testing::Release& release : testing::kReleases) {
+    const std::size_t at = testing::version_offset(release.key);
     const auto version = in.bytes(5);
     for (std::size_t i = 0; i < version.size() && at + i < length; ++i) {
       b[at + i] = version[i];
@@ -143,8 +152,8 @@ Case decode(std::span<const std::uint8_t> input) {
   return c;
 }
 
-// The menu's answer to the keys: '1', '2', 'Q', or 0 when the keys run out
-// or meet the break first.
+// The menu's answer to the keys: a release's key or 'Q', or 0 when the
+// keys run out or meet the break first.
 char menu_answer(const Case& c) {
   const std::size_t stop =
       c.break_kind == BreakKind::kAtKeyRead
@@ -155,7 +164,7 @@ char menu_answer(const Case& c) {
     if (k >= 'a' && k <= 'z') {
       k = static_cast<std::uint8_t>(k - 'a' + 'A');
     }
-    if (k == '1' || k == '2' || k == 'Q') {
+    if (testing::is_release_key(static_cast<char>(k)) || k == 'Q') {
       return static_cast<char>(k);
     }
   }
@@ -287,11 +296,11 @@ void script_keys(const Case& c, testing::ScriptedConsole& console) {
 // whether a "^C" line must close it.
 std::string check_screen(const Case& c, const std::string& screen, int status) {
   const char answer = menu_answer(c);
-  const std::string version =
-      answer == '1' || answer == '2' ? version_text(c, answer) : std::string();
+  const bool converts = testing::is_release_key(answer);
+  const std::string version = converts ? version_text(c, answer) : std::string();
   std::vector<std::vector<std::string>> paths = {testing::run_writes(answer, version)};
-  if (answer == '1') {
-    paths.push_back(testing::aborted_writes(version));
+  if (converts && testing::release(answer).reads_table) {
+    paths.push_back(testing::aborted_writes(answer, version));
   }
   const bool by_break = status == 255;
   if (by_break && !screen.ends_with(kBreakLine)) {
@@ -367,7 +376,8 @@ std::string check_outcome(const Case& c, const Fs& files, const OldFiles& before
       return "status 0 without a complete write";
     }
     // A fault on the table's read may end it early; else zeros never end.
-    if (answer == '1' && c.table_kind == TableKind::kZeros && !table_faulted) {
+    if (testing::release(answer).reads_table && c.table_kind == TableKind::kZeros &&
+        !table_faulted) {
       return "status 0 after a table without end";
     }
     if (!table_faulted && files.contents(kNew) != expected_record(c, answer)) {

@@ -13,6 +13,7 @@
 #include "check/folder_check.h"
 #include "check/json_output.h"
 #include "check/options.h"
+#include "check/release_words.h"
 #include "check/text_output.h"
 #include "output/cat.h"
 #include "platform/program_output.h"
@@ -29,12 +30,10 @@ constexpr int kSomeDoNot = 1;
 constexpr int kUsageError = 2;
 constexpr int kTrouble = 2;  // a folder that cannot be looked at, a write that failed
 
-constexpr std::string_view kUsage =
-    "Usage: cnfcheck [OPTION]... [FOLDER]...\n"
-    "Tell what cnfconv would do in each FOLDER (the current folder by default)\n"
-    "with key 1 and with key 2, without changing anything there: which key\n"
-    "BRAXEL.CNF calls for, where BRAXEL.XLT is wrong, whether NEW.CNF can be\n"
-    "made, and how each run would end.\n"
+// The first lines of the usage are filled to this width.
+constexpr std::size_t kUsageWidth = 76;
+
+constexpr std::string_view kOptionsUsage =
     "\n"
     "  -q, --quiet    print only the folders that would not convert\n"
     "      --json     print one JSON object per folder, one per line\n"
@@ -53,6 +52,20 @@ constexpr std::string_view kUsage =
     "    output cannot be written.\n"
     "\n"
     "Full documentation: man cnfcheck\n";
+
+// What cnfcheck does, with a key of each release of the menu.
+std::string usage() {
+  return cnfconv::cat(
+      "Usage: cnfcheck [OPTION]... [FOLDER]...\n",
+      cnfconv::filled(cnfconv::cat("Tell what cnfconv would do in each FOLDER (the current "
+                                   "folder by default) ",
+                                   cnfconv::check::with_each_key(),
+                                   ", without changing anything there: which key BRAXEL.CNF "
+                                   "calls for, where BRAXEL.XLT is wrong, whether NEW.CNF can "
+                                   "be made, and how each run would end."),
+                      kUsageWidth),
+      kOptionsUsage);
+}
 
 constexpr std::string_view kVersion =
     "cnfcheck (cnfconv) " CNFCONV_VERSION
@@ -88,7 +101,8 @@ int main(int argc, char** argv) {
     return kUsageError;
   }
   if (options.help || options.version) {
-    return write_failed(write_out(options.help ? kUsage : kVersion)) ? kTrouble : kAllConvert;
+    return write_failed(write_out(options.help ? usage() : std::string(kVersion))) ? kTrouble
+                                                                                   : kAllConvert;
   }
   const bool named = !options.folders.empty() || options.recursive;
   if (!named) {

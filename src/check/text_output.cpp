@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "check/changes_output.h"
+#include "check/release_words.h"
 #include "check/screen.h"
 #include "conversion/dialogue.h"
 #include "conversion/records.h"
@@ -49,16 +50,6 @@ std::string through_link(const NameFacts& facts, const NameStyle& names) {
   return cat(" (through a symbolic link to ", names.quote(facts.link, true), ")");
 }
 
-// "keys 1 and 2", "key 1".
-std::string keys_text(const std::string& keys) {
-  std::string out = keys.size() == 1 ? "key " : "keys ";
-  for (std::size_t i = 0; i < keys.size(); ++i) {
-    out += i == 0 ? "" : i + 1 == keys.size() ? " and " : ", ";
-    out += keys[i];
-  }
-  return out;
-}
-
 std::string meaning(const OldFile& cnf) {
   if (cnf.current) {
     return cat("a release ", kNewRelease, " record: nothing to convert");
@@ -76,10 +67,10 @@ std::string meaning(const OldFile& cnf) {
   std::string out =
       whole.empty() ? std::string("no key reads a whole record")
       : short_of.empty()
-          ? cat(keys_text(whole), " read a whole record")
+          ? cat(keys_text(whole), whole.size() == 1 ? " reads" : " read", " a whole record")
           : cat(keys_text(whole), whole.size() == 1 ? " reads" : " read", " a whole record, ",
                 keys_text(short_of), short_of.size() == 1 ? " does not" : " do not");
-  return cat(out, ", and it matches neither release");
+  return cat(out, ", and it matches ", no_release());
 }
 
 std::string cannot_open_text(FailureCode failure) {
@@ -129,11 +120,7 @@ std::string entries_text(const TableFacts& table) {
 std::string table_lines(const std::string& path, const NameFacts& xlt, const TableFacts& table,
                         const NameStyle& names) {
   if (xlt.kind == FileKind::kMissing && xlt.link.empty()) {
-    std::string keys;
-    for (const ConversionChoice& choice : kConversionChoices) {
-      keys += choice.reads_table ? std::string(1, choice.key) : "";
-    }
-    return cat(path, ": missing; only ", keys_text(keys), " reads it\n");
+    return cat(path, ": missing; ", only_table_keys_read_it(), "\n");
   }
   if (xlt.kind == FileKind::kRegular && table.open_failure != code::kNone) {
     return cat(path, ": ", counted(xlt.size, "byte", "bytes"), through_link(xlt, names), ": ",
@@ -229,7 +216,7 @@ std::string verdict(const FolderReport& report) {
   }
   if (report.cnf.key == 0) {
     return report.cnf.facts.kind == FileKind::kRegular
-               ? "does not convert: BRAXEL.CNF matches neither release"
+               ? cat("does not convert: BRAXEL.CNF matches ", no_release())
                : "does not convert: no BRAXEL.CNF to read";
   }
   const std::string key_name = cat("key ", std::string(1, report.cnf.key));

@@ -42,8 +42,6 @@ enum class CheckSite : std::uint32_t {
   // that operation where there is one, else after the line.
   kBanner = 0x0001'0001,
   kMenuSpacerAbove = 0x0001'0002,
-  kMenuLine1 = 0x0001'0003,
-  kMenuLine2 = 0x0001'0004,
   kMenuQuit = 0x0001'0005,
   kMenuSpacerBelow = 0x0001'0006,
   kPrompt = 0x0001'0007,
@@ -68,6 +66,9 @@ enum class CheckSite : std::uint32_t {
   kDone = 0x0001'0018,
   kDoneSpacer = 0x0001'0019,
   kReminder = 0x0001'001A,
+  // The menu's lines of the conversion choices: one check a row, in the
+  // menu's order, from this one on (menu_line_site, conversion_choice.h).
+  kMenuChoiceLines = 0x0002'0001,
   // The translation table file.
   kTableEntryRead = 0x0003'0001,
   kTableAbortSpacer = 0x0003'0002,

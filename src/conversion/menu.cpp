@@ -8,8 +8,8 @@ namespace cnfconv {
 
 const ConversionChoice* run_menu(Session& session) {
   session.show("", CheckSite::kMenuSpacerAbove);
-  for (const ConversionChoice& choice : kConversionChoices) {
-    session.show(choice.menu_line, choice.menu_site);
+  for (std::size_t i = 0; i < kConversionChoices.size(); ++i) {
+    session.show(kConversionChoices[i].menu_line, menu_line_site(i));
   }
   session.show(text::kMenuQuit, CheckSite::kMenuQuit);
   session.show("", CheckSite::kMenuSpacerBelow);

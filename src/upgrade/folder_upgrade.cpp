@@ -29,6 +29,7 @@
 
 #include "check/reason.h"
 #include "check/recording_console.h"
+#include "check/release_words.h"
 #include "check/table_facts.h"
 #include "conversion/conversion_choice.h"
 #include "conversion/dialogue.h"
@@ -86,8 +87,7 @@ std::string what_is(std::string_view name, const NameFacts& facts) {
 }
 
 std::string size_reason(std::string_view name, std::uint64_t size) {
-  return cat(name, " is ", counted(size, "byte", "bytes"),
-             ": neither release 2.x (1368) nor 3.x (2048)");
+  return cat(name, " is ", counted(size, "byte", "bytes"), ": ", check::no_release_size());
 }
 
 // The whole file, read as cnfcheck reads it, while it is still the file

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -52,6 +53,29 @@ TEST(CommandLine, HelpAndVersion) {
   EXPECT_NE(help.out.find("      --json "), std::string::npos);
   EXPECT_NE(help.out.find("  -q, --quiet "), std::string::npos);
   EXPECT_NE(help.out.find("      --diff "), std::string::npos);
+  // Its first sentence names a key of each release, filled to 76 columns:
+  // no line longer, and none that could have taken the next line's first
+  // word.
+  const std::string sentence = help.out.substr(help.out.find('\n') + 1);
+  std::vector<std::string> lines;
+  std::istringstream in(sentence.substr(0, sentence.find("\n\n")));
+  for (std::string line; std::getline(in, line);) {
+    lines.push_back(line);
+  }
+  ASSERT_FALSE(lines.empty()) << help.out;
+  std::string words;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    EXPECT_LE(lines[i].size(), 76U) << lines[i];
+    if (i + 1 < lines.size()) {
+      const std::size_t word = std::min(lines[i + 1].find(' '), lines[i + 1].size());
+      EXPECT_GT(lines[i].size() + 1 + word, 76U) << lines[i];
+    }
+    words += (i == 0 ? "" : " ") + lines[i];
+  }
+  EXPECT_TRUE(words.starts_with("Tell what cnfconv would do in each FOLDER")) << words;
+  for (const cnfconv::testing::Release& release : cnfconv::testing::kReleases) {
+    EXPECT_NE(words.find(std::string("with key ") + release.key), std::string::npos) << words;
+  }
   EXPECT_EQ(help.err, "");
   const Ran version = check({"--version"});
   EXPECT_EQ(version.status, 0);
@@ -201,10 +225,14 @@ TEST(CommandLine, ARecordConvertedAlreadyIsToldSoFirst) {
   for (std::string line; std::getline(in, line);) {
     lines.push_back(line);
   }
-  ASSERT_GE(lines.size(), 3U) << ran.out;
+  // The keys' lines come last, one a release, in the menu's order.
+  const std::size_t keys = cnfconv::testing::kReleases.size();
+  ASSERT_GE(lines.size(), keys + 1) << ran.out;
   EXPECT_EQ(lines.front(), "already release 3.1a: nothing to convert");
-  EXPECT_EQ(lines[lines.size() - 2], "key 1: File BRAXEL.XLT was not found.  Aborted. (status 1)");
-  EXPECT_EQ(lines.back(),
+  const std::vector<std::string> key_lines(lines.end() - static_cast<std::ptrdiff_t>(keys),
+                                           lines.end());
+  EXPECT_EQ(key_lines[0], "key 1: File BRAXEL.XLT was not found.  Aborted. (status 1)");
+  EXPECT_EQ(key_lines[1],
             "key 2: completed (status 0); it would convert the release 3.1a record again, "
             "into no record to use");
 }
@@ -269,8 +297,12 @@ TEST_F(TwoFolders, JsonLinesParseAndHoldTheDocumentedFields) {
                    "open_code", "read", "read_error", "size", "unread_from_line"}));
   EXPECT_EQ(names(good["new_cnf"]),
             (Names{"code", "create", "kind", "link", "reason", "size", "target"}));
-  EXPECT_EQ(names(good["keys"]), (Names{"1", "2"}));
-  for (const std::string key : {"1", "2"}) {
+  Names keys;
+  for (const cnfconv::testing::Release& release : cnfconv::testing::kReleases) {
+    keys.emplace_back(1, release.key);
+  }
+  EXPECT_EQ(names(good["keys"]), keys);
+  for (const std::string& key : keys) {
     EXPECT_EQ(names(good["keys"][key]),
               (Names{"depends_on", "end", "last_line", "new_cnf", "report", "status"}));
   }

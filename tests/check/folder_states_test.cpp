@@ -22,6 +22,7 @@
 #include "folder_snapshot.h"
 #include "run_program.h"
 #include "scratch.h"
+#include "support/expected_run.h"
 #include "support/json_fields_check.h"
 
 namespace cnfconv::check::testing {
@@ -526,7 +527,26 @@ struct Text {
   std::vector<std::string> as_user;
 };
 
+// What cnfcheck says of a missing BRAXEL.XLT: which keys of the model's
+// releases read it ("only key 1 reads it").  Most states have the line by
+// the way; the releases that read a table are the model's to name.
+std::string table_missing() {
+  std::vector<std::string> keys;
+  for (const cnfconv::testing::Release& release : cnfconv::testing::kReleases) {
+    if (release.reads_table) {
+      keys.emplace_back(1, release.key);
+    }
+  }
+  std::string line =
+      keys.size() == 1 ? "BRAXEL.XLT: missing; only key " : "BRAXEL.XLT: missing; only keys ";
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    line += (i == 0 ? "" : i + 1 == keys.size() ? " and " : ", ") + keys[i];
+  }
+  return line + (keys.size() == 1 ? " reads it" : " read it");
+}
+
 const std::vector<Text>& texts() {
+  const std::string kTableMissing = table_missing();
   // Each line as cnfcheck prints it, whole.
   // clang-format off
   static const std::vector<Text> all = {
@@ -544,7 +564,7 @@ const std::vector<Text>& texts() {
          "BRAXEL.CNF: 2048 bytes: a release 3.0 to 3.1 record: press 2",
          "BRAXEL.CNF: key 1 reads the version \"/Ty₧\"",
          "BRAXEL.CNF: key 2 reads the version \"3.1\"",
-         "BRAXEL.XLT: missing; only key 1 reads it",
+         kTableMissing,
          "NEW.CNF: absent: the run creates it",
      },
      {},
@@ -654,7 +674,7 @@ const std::vector<Text>& texts() {
          "BRAXEL.CNF: 2048 bytes: a release 3.0 to 3.1 record: press 2",
          "BRAXEL.CNF: key 1 reads the version \"/Ty₧\"",
          "BRAXEL.CNF: key 2 reads the version \"3.1\"",
-         "BRAXEL.XLT: missing; only key 1 reads it",
+         kTableMissing,
      },
      {
          "NEW.CNF: 4 bytes: the run empties and replaces it",
@@ -733,7 +753,7 @@ const std::vector<Text>& texts() {
          "BRAXEL.CNF: 2048 bytes: a release 3.0 to 3.1 record: press 2",
          "BRAXEL.CNF: key 1 reads the version \"/Ty₧\"",
          "BRAXEL.CNF: key 2 reads the version \"3.1\"",
-         "BRAXEL.XLT: missing; only key 1 reads it",
+         kTableMissing,
          "NEW.CNF: another name of BRAXEL.CNF: the create fails with code 5",
      },
      {},
@@ -743,7 +763,7 @@ const std::vector<Text>& texts() {
          "BRAXEL.CNF: 2048 bytes: a release 3.0 to 3.1 record: press 2",
          "BRAXEL.CNF: key 1 reads the version \"/Ty₧\"",
          "BRAXEL.CNF: key 2 reads the version \"3.1\"",
-         "BRAXEL.XLT: missing; only key 1 reads it",
+         kTableMissing,
          "NEW.CNF: another name of BRAXEL.CNF (through a symbolic link to 'BRAXEL.CNF'): the create fails with code 5",
      },
      {},
@@ -780,7 +800,7 @@ const std::vector<Text>& texts() {
          "BRAXEL.CNF: 2048 bytes: a release 3.0 to 3.1 record: press 2",
          "BRAXEL.CNF: key 1 reads the version \"/Ty₧\"",
          "BRAXEL.CNF: key 2 reads the version \"3.1\"",
-         "BRAXEL.XLT: missing; only key 1 reads it",
+         kTableMissing,
          "NEW.CNF: a link to the missing BRAXEL.XLT: the create fails with code 5",
      },
      {},
@@ -818,7 +838,7 @@ const std::vector<Text>& texts() {
          "BRAXEL.CNF: 2048 bytes (through a symbolic link to 'NEW.CNF'): a release 3.0 to 3.1 record: press 2",
          "BRAXEL.CNF: key 1 reads the version \"/Ty₧\"",
          "BRAXEL.CNF: key 2 reads the version \"3.1\"",
-         "BRAXEL.XLT: missing; only key 1 reads it",
+         kTableMissing,
          "NEW.CNF: another name of BRAXEL.CNF: the create fails with code 5",
      },
      {},
@@ -837,7 +857,7 @@ const std::vector<Text>& texts() {
          "BRAXEL.CNF: 2048 bytes: a release 3.0 to 3.1 record: press 2",
          "BRAXEL.CNF: key 1 reads the version \"/Ty₧\"",
          "BRAXEL.CNF: key 2 reads the version \"3.1\"",
-         "BRAXEL.XLT: missing; only key 1 reads it",
+         kTableMissing,
          "NEW.CNF: a FIFO, no regular file: the create fails with code 152",
      },
      {},
@@ -855,7 +875,7 @@ const std::vector<Text>& texts() {
      {
          "BRAXEL.CNF: 1368 bytes: a release 2.0 to 2.3 record: press 1",
          "BRAXEL.CNF: key 1 reads the version \"2.3\"",
-         "BRAXEL.XLT: missing; only key 1 reads it",
+         kTableMissing,
          "NEW.CNF: absent: the run creates it",
      },
      {},
@@ -1008,7 +1028,7 @@ const std::vector<Text>& texts() {
     {"BRAXEL.CNF a FIFO",
      {
          "BRAXEL.CNF: a FIFO: cnfconv would read what its writer sends; not read here",
-         "BRAXEL.XLT: missing; only key 1 reads it",
+         kTableMissing,
          "NEW.CNF: absent: the run creates it",
      },
      {},
@@ -1016,7 +1036,7 @@ const std::vector<Text>& texts() {
     {"BRAXEL.CNF a link to /dev/null",
      {
          "BRAXEL.CNF: a device: cnfconv would read what it gives; not opened here (through a symbolic link to '/dev/null')",
-         "BRAXEL.XLT: missing; only key 1 reads it",
+         kTableMissing,
          "NEW.CNF: absent: the run creates it",
      },
      {},
@@ -1026,7 +1046,7 @@ const std::vector<Text>& texts() {
          "BRAXEL.CNF: 2048 bytes: a release 3.0 to 3.1 record: press 2",
          "BRAXEL.CNF: key 1 reads the version \"/Ty₧\"",
          "BRAXEL.CNF: key 2 reads the version \"3.1\"",
-         "BRAXEL.XLT: missing; only key 1 reads it",
+         kTableMissing,
          "NEW.CNF: a link into /proc or /sys, or through one of their links: where the create leads cannot be told",
      },
      {},
@@ -1036,7 +1056,7 @@ const std::vector<Text>& texts() {
          "BRAXEL.CNF: 2048 bytes: a release 3.0 to 3.1 record: press 2",
          "BRAXEL.CNF: key 1 reads the version \"/Ty₧\"",
          "BRAXEL.CNF: key 2 reads the version \"3.1\"",
-         "BRAXEL.XLT: missing; only key 1 reads it",
+         kTableMissing,
          "NEW.CNF: a link into /proc or /sys, or through one of their links: where the create leads cannot be told",
      },
      {},
@@ -1046,7 +1066,7 @@ const std::vector<Text>& texts() {
          "BRAXEL.CNF: 2048 bytes: a release 3.0 to 3.1 record: press 2",
          "BRAXEL.CNF: key 1 reads the version \"/Ty₧\"",
          "BRAXEL.CNF: key 2 reads the version \"3.1\"",
-         "BRAXEL.XLT: missing; only key 1 reads it",
+         kTableMissing,
          "NEW.CNF: a link into /proc or /sys, or through one of their links: where the create leads cannot be told",
      },
      {},
@@ -1056,7 +1076,7 @@ const std::vector<Text>& texts() {
          "BRAXEL.CNF: 2048 bytes: a release 3.0 to 3.1 record: press 2",
          "BRAXEL.CNF: key 1 reads the version \"/Ty₧\"",
          "BRAXEL.CNF: key 2 reads the version \"3.1\"",
-         "BRAXEL.XLT: missing; only key 1 reads it",
+         kTableMissing,
          "NEW.CNF: a link into /proc or /sys, or through one of their links: where the create leads cannot be told",
      },
      {},
@@ -1075,14 +1095,14 @@ const std::vector<Text>& texts() {
          "BRAXEL.CNF: 2048 bytes (through a symbolic link to 'OLD.CNF'): a release 3.0 to 3.1 record: press 2",
          "BRAXEL.CNF: key 1 reads the version \"/Ty₧\"",
          "BRAXEL.CNF: key 2 reads the version \"3.1\"",
-         "BRAXEL.XLT: missing; only key 1 reads it",
+         kTableMissing,
          "NEW.CNF: absent: the run creates it",
      },
      {},
      {}},
     {"BRAXEL.CNF an unreadable FIFO",
      {
-         "BRAXEL.XLT: missing; only key 1 reads it",
+         kTableMissing,
          "NEW.CNF: absent: the run creates it",
      },
      {
@@ -1104,7 +1124,7 @@ const std::vector<Text>& texts() {
          "BRAXEL.CNF: 2048 bytes: a release 3.0 to 3.1 record: press 2",
          "BRAXEL.CNF: key 1 reads the version \"/Ty₧\"",
          "BRAXEL.CNF: key 2 reads the version \"3.1\"",
-         "BRAXEL.XLT: missing; only key 1 reads it",
+         kTableMissing,
          "NEW.CNF: a symbolic link to the missing 'd/N1': the run creates 'd/MADE.CNF'",
      },
      {},
@@ -1114,7 +1134,7 @@ const std::vector<Text>& texts() {
          "BRAXEL.CNF: 2048 bytes: a release 3.0 to 3.1 record: press 2",
          "BRAXEL.CNF: key 1 reads the version \"/Ty₧\"",
          "BRAXEL.CNF: key 2 reads the version \"3.1\"",
-         "BRAXEL.XLT: missing; only key 1 reads it",
+         kTableMissing,
          "NEW.CNF: a loop of symbolic links (through a symbolic link to 'd/N1'): the create fails with code 3",
      },
      {},
@@ -1133,7 +1153,7 @@ const std::vector<Text>& texts() {
          "BRAXEL.CNF: 2048 bytes: a release 3.0 to 3.1 record: press 2",
          "BRAXEL.CNF: key 1 reads the version \"/Ty₧\"",
          "BRAXEL.CNF: key 2 reads the version \"3.1\"",
-         "BRAXEL.XLT: missing; only key 1 reads it",
+         kTableMissing,
          "NEW.CNF: a link to the missing BRAXEL.XLT: the create fails with code 5",
      },
      {},
@@ -1159,7 +1179,7 @@ const std::vector<Text>& texts() {
     {"read-only mount, folder not writable",
      {
          "BRAXEL.CNF: 2048 bytes: a release 3.0 to 3.1 record: press 2",
-         "BRAXEL.XLT: missing; only key 1 reads it",
+         kTableMissing,
          "NEW.CNF: on a read-only file system: the create fails with code 150",
      },
      {},
@@ -1169,7 +1189,7 @@ const std::vector<Text>& texts() {
          "BRAXEL.CNF: 2048 bytes: a release 3.0 to 3.1 record: press 2",
          "BRAXEL.CNF: key 1 reads the version \"/Ty₧\"",
          "BRAXEL.CNF: key 2 reads the version \"3.1\"",
-         "BRAXEL.XLT: missing; only key 1 reads it",
+         kTableMissing,
          "NEW.CNF: on a read-only file system: the create fails with code 150",
      },
      {},
@@ -1188,7 +1208,7 @@ const std::vector<Text>& texts() {
          "BRAXEL.CNF: 2048 bytes: a release 3.0 to 3.1 record: press 2",
          "BRAXEL.CNF: key 1 reads the version \"/Ty₧\"",
          "BRAXEL.CNF: key 2 reads the version \"3.1\"",
-         "BRAXEL.XLT: missing; only key 1 reads it",
+         kTableMissing,
          "NEW.CNF: on a read-only file system: the create fails with code 150",
      },
      {},
@@ -1207,7 +1227,7 @@ const std::vector<Text>& texts() {
          "BRAXEL.CNF: 2048 bytes: a release 3.0 to 3.1 record: press 2",
          "BRAXEL.CNF: key 1 reads the version \"/Ty₧\"",
          "BRAXEL.CNF: key 2 reads the version \"3.1\"",
-         "BRAXEL.XLT: missing; only key 1 reads it",
+         kTableMissing,
          "NEW.CNF: absent: the run creates it",
      },
      {},
@@ -1508,7 +1528,8 @@ void check_state(const State& state, std::optional<uid_t> user) {
 
   nlohmann::json& open = json["braxel_cnf"]["open_code"];
   const int open_code = open.is_number() ? open.get<int>() : 0;
-  for (const std::string key : {"1", "2"}) {
+  for (const cnfconv::testing::Release& release : cnfconv::testing::kReleases) {
+    const std::string key(1, release.key);
     SCOPED_TRACE("key " + key);
     nlohmann::json& told = json["keys"][key];
     if (told["end"] == "depends") {

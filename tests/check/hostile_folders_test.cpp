@@ -23,6 +23,7 @@
 
 #include "run_program.h"
 #include "scratch.h"
+#include "support/expected_run.h"
 
 namespace cnfconv::check::testing {
 namespace {
@@ -178,7 +179,8 @@ TEST_F(Hostile, RootChangesAndShowsNothingOfItsOwn) {
     nlohmann::json told = nlohmann::json::parse(json.out, nullptr, false);
     ASSERT_TRUE(told.is_object()) << json.out;
 
-    for (const std::string key : {"1", "2"}) {
+    for (const cnfconv::testing::Release& release : cnfconv::testing::kReleases) {
+      const std::string key(1, release.key);
       SCOPED_TRACE("key " + key);
       RunSettings settings;
       settings.folder = folder_;

@@ -76,6 +76,8 @@ TEST(EndToEnd, MenuKeys) {
     std::chrono::milliseconds pause = 250ms;
     SpawnOptions::Job job = SpawnOptions::Job::kNone;
   };
+  // A digit no release has.
+  const std::string other(1, testing::kNotAMenuKey);
   const Case cases[] = {
       {"q", {"q"}, "2.3", 0},
       {"PgDn", {"\x1b[6~"}, "2.3", 0},
@@ -83,11 +85,11 @@ TEST(EndToEnd, MenuKeys) {
       {"Alt+N", {"\x1bn"}, "2.3", '1'},
       {"Alt+M", {"\x1bm"}, "3.1", '2'},
       {"ignored keys, then 2",
-       {"\x1bOP", "\x1b[A", "3", "\r", " ", "\x1b", "\x1b[99~", "x", "\x1a", "\x1b ", "\x1b\x7f",
+       {"\x1bOP", "\x1b[A", other, "\r", " ", "\x1b", "\x1b[99~", "x", "\x1a", "\x1b ", "\x1b\x7f",
         "2"},
        "3.1",
        '2'},
-      {"typed ahead", {"x3q"}, "2.3", 0},
+      {"typed ahead", {"x" + other + "q"}, "2.3", 0},
       // The wait for the rest of a sequence has an end: a lone Esc is a key
       // of its own, and a 2 a third of a second later another.  It is long
       // enough for the parts of one key that come apart, as over a slow

@@ -12,8 +12,14 @@ std::string line(std::string_view text) { return std::string(text) + kCrLf; }
 
 // The writes up to and including the prompt.
 std::vector<std::string> menu_writes() {
-  return {line(kBanner),   line(""), line(kMenuLine1), line(kMenuLine2),
-          line(kMenuQuit), line(""), kPrompt};
+  std::vector<std::string> w = {line(kBanner), line("")};
+  for (const Release& r : kReleases) {
+    w.push_back(line(r.menu_line));
+  }
+  for (const std::string& text : {line(kMenuQuit), line(""), kPrompt}) {
+    w.push_back(text);
+  }
+  return w;
 }
 
 // A byte range of the new record, both ends in.
@@ -30,14 +36,27 @@ constexpr std::size_t kNewVersion = 3067;
 
 }  // namespace
 
+const Release& release(char key) {
+  const auto row = std::ranges::find(kReleases, key, &Release::key);
+  if (row == kReleases.end()) {
+    throw std::invalid_argument(std::string("no release has the key ") + key);
+  }
+  return *row;
+}
+
+bool is_release_key(char key) {
+  return std::ranges::find(kReleases, key, &Release::key) != kReleases.end();
+}
+
 std::vector<std::string> lines_of(char key, const std::string& version) {
+  const bool reads_table = release(key).reads_table;
   std::vector<std::string> lines = {std::string(1, key), "", "", kOpeningCnf, kCreatingNew};
-  if (key == '1') {
+  if (reads_table) {
     lines.push_back(kOpeningXlt);
   }
   lines.push_back(kMovingOldData);
   lines.push_back(kMovingVersion + version);
-  if (key == '1') {
+  if (reads_table) {
     lines.push_back(kMovingTable);
   }
   for (const std::string& text : {kCreatingOutputTable, kDone, std::string(), kReminder}) {
@@ -59,7 +78,7 @@ std::string screen_through(char key, const std::string& last, const std::string&
 
 std::vector<std::string> run_writes(char key, std::string_view version) {
   std::vector<std::string> w = menu_writes();
-  if (key != '1' && key != '2') {
+  if (!is_release_key(key)) {
     return w;
   }
   // Every line is a write of its own, but for line 14: the progress text,
@@ -75,8 +94,8 @@ std::vector<std::string> run_writes(char key, std::string_view version) {
   return w;
 }
 
-std::vector<std::string> aborted_writes(std::string_view version) {
-  std::vector<std::string> w = run_writes('1', version);
+std::vector<std::string> aborted_writes(char key, std::string_view version) {
+  std::vector<std::string> w = run_writes(key, version);
   const auto opening = std::ranges::find(w, line(kOpeningXlt));
   w.erase(opening + 1, w.end());
   w.push_back(line(""));
@@ -91,9 +110,9 @@ std::string report_line(int code, std::string_view location) {
          kCrLf;
 }
 
-std::size_t old_record_size(char key) { return key == '1' ? 1368 : 2048; }
+std::size_t old_record_size(char key) { return release(key).record_size; }
 
-std::size_t version_offset(char key) { return key == '1' ? 1363 : 2043; }
+std::size_t version_offset(char key) { return old_record_size(key) - 5; }
 
 std::string version_of(char key, std::span<const std::uint8_t> old) {
   const std::size_t at = version_offset(key);
@@ -107,10 +126,10 @@ std::string version_of(char key, std::span<const std::uint8_t> old) {
 
 std::vector<std::uint8_t> expected_new_record(char key, std::span<const std::uint8_t> old,
                                               std::span<const std::uint8_t, 256> entries) {
+  const Release& from = release(key);
   std::vector<std::uint8_t> r(kNewSize, 0);
-  const std::size_t carried = key == '1' ? 1060 : 1729;
-  std::copy_n(old.begin(), carried, r.begin());
-  if (key == '1') {
+  std::copy_n(old.begin(), from.carried, r.begin());
+  if (from.reads_table) {
     std::fill(r.begin() + kSpaces.first, r.begin() + kSpaces.last + 1, 0x20);
     std::copy(entries.begin(), entries.end(), r.begin() + kInputTable.first);
   }

@@ -65,7 +65,15 @@ NETWORK_LOG = []  # (url, documentURL) of every Network.requestWillBeSent of the
 NETWORK_SCHEMES = ("http:", "https:", "ws:", "wss:", "ftp:")
 
 sys.path.insert(0, str(TOP / "tests" / "support"))
-from expected_run import LINE  # noqa: E402  (the model of a run's named lines)
+from expected_run import LINE, NOT_A_MENU_KEY, RELEASES  # noqa: E402  (the model of a run)
+
+# What the check says of a missing BRAXEL.XLT: the keys of the model's
+# releases that read it ("only key 1 reads it").
+_TABLE_KEYS = [release["key"] for release in RELEASES if release["reads_table"]]
+TABLE_MISSING = ("BRAXEL.XLT: missing; only key " + _TABLE_KEYS[0] + " reads it"
+                 if len(_TABLE_KEYS) == 1 else
+                 "BRAXEL.XLT: missing; only keys " + ", ".join(_TABLE_KEYS[:-1]) + " and "
+                 + _TABLE_KEYS[-1] + " read it")
 
 
 def transcripts():
@@ -431,7 +439,7 @@ class Page(unittest.TestCase):
 
     def test_a_missing_table(self):
         self.choose({"BRAXEL.CNF": "2.3/BRAXEL.CNF"})
-        self.assertIn("BRAXEL.XLT: missing; only key 1 reads it", self.text("check"))
+        self.assertIn(TABLE_MISSING, self.text("check"))
         self.assertIsNone(self.changes_shown())
         self.assertEqual(self.text("summary"),
                          "A release 2.3 record, but its table BRAXEL.XLT was not chosen with it: "
@@ -508,7 +516,7 @@ class Page(unittest.TestCase):
     def test_other_keys_are_ignored(self):
         self.choose({"BRAXEL.CNF": "3.1/BRAXEL.CNF"})
         menu = self.screen_lines()
-        for key, modifier in (("3", None), ("0", None), (Keys.ENTER, None), (Keys.ESCAPE, None),
+        for key, modifier in ((NOT_A_MENU_KEY, None), ("0", None), (Keys.ENTER, None), (Keys.ESCAPE, None),
                               (" ", None), ("a", None), (Keys.F1, None), (Keys.ARROW_UP, None),
                               (Keys.F5, None), ("x", Keys.ALT)):
             self.press(key, modifier=modifier)
@@ -700,8 +708,12 @@ class Page(unittest.TestCase):
         self.shot("phone-menu")
         # The keys on the page, tapped.
         self.assertTrue(self.key_button("1").is_displayed())
+        keys = [release["key"] for release in RELEASES] + ["Q"]
         self.assertEqual([b.text for b in self.driver.find_elements(By.CSS_SELECTOR, "#keys button")],
-                         ["1", "2", "Q"])
+                         keys)
+        self.assertEqual(self.status(), "cnfconv is running: type its keys here ("
+                         + ", ".join(keys[:-1]) + " or " + keys[-1]
+                         + " at the menu; Ctrl+Break or Ctrl+C interrupts it).")
         self.tap(self.key_button("1"))
         self.assertEqual(self.wait_for_end(), "exit status 0; NEW.CNF 3072 bytes")
         self.assertEqual(self.screen_lines(), TRANSCRIPTS["release-2"])
@@ -835,7 +847,7 @@ class Page(unittest.TestCase):
                 self.element("files").send_keys(str(self.scratch / "BRAXEL.CNF"))
                 wait_for("the new choice", lambda: "BRAXEL.XLT" not in self.text("chosen"))
                 self.wait_for_menu()
-                self.assertIn("BRAXEL.XLT: missing; only key 1 reads it", self.text("check"))
+                self.assertIn(TABLE_MISSING, self.text("check"))
                 self.assertIsNone(self.changes_shown())
                 self.press("1")
                 self.assertEqual(self.wait_for_end(), "exit status 1; NEW.CNF 0 bytes")

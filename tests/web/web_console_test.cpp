@@ -108,7 +108,8 @@ TEST(WebConsole, IgnoredKeysChangeNothingAndAltNAnswers1) {
   folder.put("braxel.cnf", load(sample("2.3/BRAXEL.CNF")));
   folder.put("Braxel.Xlt", load(sample("2.3/BRAXEL.XLT")));
   Page page;
-  page.keys = {key("3"),
+  const std::string other(1, testing::kNotAMenuKey);  // a digit no release has
+  page.keys = {key(other.c_str()),
                key("0"),
                key("Enter"),
                key("Escape"),

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -37,6 +38,11 @@ std::vector<std::uint8_t> bytes_of(std::string_view text) { return {text.begin()
 
 // A line of the model as the console's characters: the lines are ASCII.
 std::wstring wide(std::string_view text) { return {text.begin(), text.end()}; }
+
+// The row of the prompt: the one below the menu's last line.
+SHORT prompt_row() {
+  return static_cast<SHORT>(std::count(testing::kMenu.begin(), testing::kMenu.end(), '\n'));
+}
 
 KEY_EVENT_RECORD key(bool down, WORD vk, WORD scan, wchar_t ch, DWORD state) {
   KEY_EVENT_RECORD k{};
@@ -293,7 +299,10 @@ TEST_F(WindowsConsole, KeysTypedAheadAreDiscarded) {
 TEST_F(WindowsConsole, ARunQuitsAtTheMenuAndGivesTheConsoleBack) {
   ::SetConsoleMode(out_, ENABLE_PROCESSED_OUTPUT | ENABLE_WRAP_AT_EOL_OUTPUT);
   ::SetConsoleMode(in_, ENABLE_PROCESSED_INPUT | ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT);
-  type(press('3', 0x04, L'3'));
+  // A digit no release has: the scan codes of 1 to 9 are 0x02 to 0x0A.
+  const char other = testing::kNotAMenuKey;
+  type(press(static_cast<WORD>(other), static_cast<WORD>(other - '0' + 1),
+             static_cast<wchar_t>(other)));
   type(press(VK_NEXT, 0x51, 0));  // PgDn: 0 and 'Q'
   testing::MemoryFileSystem files;
   testing::RecordingReport report;
@@ -303,9 +312,9 @@ TEST_F(WindowsConsole, ARunQuitsAtTheMenuAndGivesTheConsoleBack) {
   }
   EXPECT_EQ(row(0), wide(testing::kBanner));
   const std::wstring prompt(kPrompt.begin(), kPrompt.end());
-  EXPECT_EQ(text_at(0, 6, static_cast<DWORD>(prompt.size() + 1)), prompt + L" ");
+  EXPECT_EQ(text_at(0, prompt_row(), static_cast<DWORD>(prompt.size() + 1)), prompt + L" ");
   EXPECT_EQ(static_cast<std::size_t>(cursor().X), prompt.size());
-  EXPECT_EQ(cursor().Y, 6);
+  EXPECT_EQ(cursor().Y, prompt_row());
   EXPECT_TRUE(report.out.empty());
   EXPECT_TRUE(files.calls().empty());
   DWORD mode = 0;
@@ -349,9 +358,9 @@ TEST_F(WindowsConsole, ABreakAtTheMenuShowsCaretCBehindThePrompt) {
   }
   breaker.join();
   const std::wstring prompt(kPrompt.begin(), kPrompt.end());
-  EXPECT_EQ(row(6), prompt + L"^C");
+  EXPECT_EQ(row(prompt_row()), prompt + L"^C");
   EXPECT_EQ(cursor().X, 0);
-  EXPECT_EQ(cursor().Y, 7);
+  EXPECT_EQ(cursor().Y, prompt_row() + 1);
   EXPECT_TRUE(report.out.empty());
 }
 
@@ -369,10 +378,12 @@ TEST_F(WindowsConsole, ABreakDuringTheReadShowsTheNextLineThenCaretC) {
     WinConsole console;
     EXPECT_EQ(run_conversion(console, files, report), 255);
   }
-  EXPECT_EQ(row(9), wide(testing::kOpeningCnf));
-  EXPECT_EQ(row(10), wide(testing::kCreatingNew));
-  EXPECT_EQ(row(11), wide(testing::kMovingOldData));
-  EXPECT_EQ(row(12), L"^C");
+  // Behind the prompt and its key, two empty lines.
+  const SHORT first = static_cast<SHORT>(prompt_row() + 3);
+  EXPECT_EQ(row(first), wide(testing::kOpeningCnf));
+  EXPECT_EQ(row(static_cast<SHORT>(first + 1)), wide(testing::kCreatingNew));
+  EXPECT_EQ(row(static_cast<SHORT>(first + 2)), wide(testing::kMovingOldData));
+  EXPECT_EQ(row(static_cast<SHORT>(first + 3)), L"^C");
   EXPECT_TRUE(files.exists("NEW.CNF"));
   EXPECT_TRUE(files.contents("NEW.CNF").empty());
   EXPECT_TRUE(report.out.empty());

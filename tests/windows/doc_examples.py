@@ -54,7 +54,7 @@ import sys
 SUPPORT = pathlib.Path(__file__).resolve().parent.parent / "support"
 sys.path.insert(0, str(SUPPORT))
 from doc_blocks import markdown_blocks, unchecked_examples  # noqa: E402  (the blocks of a document)
-from expected_run import LINE  # noqa: E402  (the model of a run)
+from expected_run import LINE, RELEASES  # noqa: E402  (the model of a run)
 
 TIME_LIMIT_S = 120
 SKIPPED = 77  # the tests' SKIP_RETURN_CODE
@@ -329,7 +329,7 @@ def cnfcheck_folder(example, case):
             shown(f"{folder}\\{file}") + ":" for file in ("BRAXEL.CNF", "BRAXEL.XLT", "NEW.CNF")]
         check(lines and all(line.startswith(tuple(leads)) for line in lines),
               f"{name}: a line that names no folder: {lines!r}")
-        for key in ("1", "2"):  # how each key's run would end
+        for key in (release["key"] for release in RELEASES):  # how each key's run would end
             check(any(f": key {key}: " in line for line in lines), f"{name}: key {key}: {lines!r}")
         # The old record's name, as the text tells it, given to dir in cmd.
         record = shown(f"{folder}\\BRAXEL.CNF")

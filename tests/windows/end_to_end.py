@@ -41,7 +41,7 @@ import subprocess
 import sys
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "support"))
-from expected_run import LINE  # noqa: E402  (the model of a run)
+from expected_run import LINE, NOT_A_MENU_KEY, RELEASES  # noqa: E402  (the model of a run)
 
 TIME_LIMIT_S = 60
 CRLF = "\r\n"
@@ -61,6 +61,8 @@ CONVERTED = lines(LINE["kDone"], "", LINE["kReminder"])
 CREATE_REFUSED = lines(LINE["kOpeningCnf"], LINE["kCreatingNew"])
 SAMPLE_2_3 = ("2.3/BRAXEL.CNF", "2.3/BRAXEL.XLT")
 SAMPLE_3_1 = ("3.1/BRAXEL.CNF",)
+KEYS = tuple(release["key"] for release in RELEASES)
+TABLE_KEYS = tuple(release["key"] for release in RELEASES if release["reads_table"])
 
 
 @dataclasses.dataclass
@@ -120,7 +122,7 @@ RUNS = {
     "convert_3_1": Run(files=SAMPLE_3_1, keys="2", new_cnf="3.1/expected-NEW.CNF",
                        screen_end=CONVERTED),
     "rejected_keys_then_choice": Run(
-        files=SAMPLE_3_1, keys="\x03x3 \r0Z2", new_cnf="3.1/expected-NEW.CNF",
+        files=SAMPLE_3_1, keys=f"\x03x{NOT_A_MENU_KEY} \r0Z2", new_cnf="3.1/expected-NEW.CNF",
         screen_end=CONVERTED, screen_has=CRLF + PROMPT + lines("2", "", "", LINE["kOpeningCnf"])),
     "quit": Run(files=SAMPLE_2_3, keys="q", screen_end=CRLF + PROMPT),
     "quit_upper_case": Run(files=SAMPLE_3_1, keys="Q1", screen_end=CRLF + PROMPT),
@@ -197,10 +199,10 @@ CHECKS = {
     # Wine shows no link to Windows programs, so where a link to a missing
     # file leads cannot be told.
     "new_cnf_a_link_to_a_missing_braxel_xlt": Check(
-        files=SAMPLE_3_1, links=(("symbolic", "NEW.CNF", "BRAXEL.XLT"),), depends=("1", "2")),
+        files=SAMPLE_3_1, links=(("symbolic", "NEW.CNF", "BRAXEL.XLT"),), depends=KEYS),
     "braxel_xlt_a_link_to_a_missing_new_cnf": Check(
-        files=SAMPLE_3_1, links=(("symbolic", "BRAXEL.XLT", "NEW.CNF"),), depends=("1", "2")),
-    "braxel_xlt_a_fifo": Check(files=SAMPLE_2_3, fifo_table=True, depends=("1",)),
+        files=SAMPLE_3_1, links=(("symbolic", "BRAXEL.XLT", "NEW.CNF"),), depends=KEYS),
+    "braxel_xlt_a_fifo": Check(files=SAMPLE_2_3, fifo_table=True, depends=TABLE_KEYS),
 }
 
 # Folder names, each with what Command Prompt acts on (or nothing).
@@ -364,7 +366,7 @@ def check_case(case, wine, cnfconv, cnfcheck, samples, work):
     if (status == 0) != told["converts"]:
         failures.append(f'"converts" is {told["converts"]} but the status is {status}')
 
-    for key in ("1", "2"):
+    for key in KEYS:
         key_told = told["keys"][key]
         if (key_told["end"] == "depends") != (key in case.depends):
             failures.append(f"key {key}: cnfcheck.exe says {key_told['end']}: {shown(out)}")

@@ -4,6 +4,7 @@
 #include <variant>
 
 #include "check/changes_output.h"
+#include "check/release_words.h"
 #include "check/screen.h"
 #include "check/text_output.h"
 #include "conversion/dialogue.h"
@@ -62,9 +63,9 @@ std::string summary(const check::FolderReport& report) {
                " record: nothing to convert. Keep this BRAXEL.CNF as it is.");
   }
   if (cnf.key == 0) {
-    return cat("BRAXEL.CNF is ", counted(cnf.facts.size, "byte", "bytes"),
-               ", neither a release 2.x record (1368 bytes) nor a 3.x one (2048 bytes): it "
-               "is damaged or no BRAXEL record. Take it from a backup.");
+    return cat("BRAXEL.CNF is ", counted(cnf.facts.size, "byte", "bytes"), ", ",
+               check::no_release_record(),
+               ": it is damaged or no BRAXEL record. Take it from a backup.");
   }
   const ConversionChoice& choice = *choice_for(cnf.key);
   const std::string record = cat("A release ", release_of(report, cnf.key), " record");
@@ -178,17 +179,18 @@ std::string after_run(const check::FolderReport& report, int status, std::string
                    release_of(report, wanted), " record. Start again and press ", key_text(wanted),
                    ".");
       }
-      return "BRAXEL.CNF is shorter than a whole record of the release that key converts: it is "
-             "damaged, or of another release. Check its size (1368 bytes for key 1, 2048 bytes "
-             "for key 2), or take it from a backup.";
+      return cat(
+          "BRAXEL.CNF is shorter than a whole record of the release that key converts: it is "
+          "damaged, or of another release. Check its size (",
+          check::size_for_each_key(), "), or take it from a backup.");
     }
     case code::kInvalidNumber:
       if (report.table.invalid) {
         return cat("Line ", std::to_string(report.table.invalid->line), " of BRAXEL.XLT holds '",
                    check::glyphs(report.table.invalid_token, true),
                    "', which is not a number. Correct that line (its first word must be a whole "
-                   "number, such as 65 or $41), or take the table again from the release 2.x "
-                   "installation; then start again.");
+                   "number, such as 65 or $41), or take the table again from the release ",
+                   check::table_releases(), " installation; then start again.");
       }
       return "An entry of BRAXEL.XLT is not a number: correct it, then start again.";
     default:

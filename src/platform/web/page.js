@@ -264,11 +264,17 @@ async function choose(list) {
   run(false);
 }
 
+// The menu's keys as the touch keys name them: "1, 2 or Q".
+function menuKeys() {
+  const names = [...keys.querySelectorAll('button[data-key]')].map((button) => button.dataset.key);
+  return `${names.slice(0, -1).join(', ')} or ${names[names.length - 1]}`;
+}
+
 async function run(onPurpose) {
   again.hidden = false;
   keys.hidden = false;
-  setStatus(
-      'cnfconv is running: type its keys here (1, 2 or Q at the menu; Ctrl+Break or Ctrl+C interrupts it).');
+  setStatus(`cnfconv is running: type its keys here (${
+      menuKeys()} at the menu; Ctrl+Break or Ctrl+C interrupts it).`);
   // What the files are stays in view above the screen, which takes the keys.
   (summaryLine.textContent ? summaryLine : screen).scrollIntoView({block: 'start'});
   screen.focus({preventScroll: true});
