@@ -80,7 +80,8 @@ TEST(Options, WrongOptionsAreToldAsGnuToolsTellThem) {
       {{"-x"}, "invalid option -- 'x'"},
       {{"-qz"}, "invalid option -- 'z'"},
       {{"--=x"},
-       "option '--' is ambiguous; possibilities: '--quiet' '--json' '--diff' '--recursive' '--help' '--version'"},
+       "option '--' is ambiguous; possibilities: '--quiet' '--json' '--diff' '--recursive' "
+       "'--help' '--version'"},
       {{"a", "--nope", "--help"}, "unrecognized option '--nope'"},
   };
   for (const Case& c : cases) {
