@@ -28,6 +28,14 @@ const fs::path kSamples = CNFCONV_SAMPLES_DIR;
 constexpr int kLevels = 1500;
 constexpr std::size_t kNameLength = 250;
 
+// Under AddressSanitizer the peak is the sanitizer's: it keeps what was
+// freed for a while, so the bound holds only for a plain build.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kPeakIsTheProgramsOwn = false;
+#else
+constexpr bool kPeakIsTheProgramsOwn = true;
+#endif
+
 std::string level_name(int level) {
   std::string name = std::to_string(level) + "-";
   name.resize(kNameLength, 'd');
@@ -100,7 +108,9 @@ TEST(DeepTree, UpgradedWithLittleMemoryAndLinesOfAUsableLength) {
     }
     const Ran ran = run_program(argv, settings);
     EXPECT_EQ(ran.status, 0) << ran.out.substr(0, 2000) << ran.err;
-    EXPECT_LT(ran.peak_kib, 64 * 1024);
+    if (kPeakIsTheProgramsOwn) {
+      EXPECT_LT(ran.peak_kib, 64 * 1024);
+    }
     std::istringstream lines(ran.out);
     int told = 0;
     for (std::string line; std::getline(lines, line);) {
