@@ -16,7 +16,7 @@
 #include "conversion/session.h"
 #include "conversion/translation_table.h"
 #include "conversion/translation_table_file.h"
-#include "platform/posix/posix_folder.h"
+#include "platform/linux/posix_folder.h"
 
 namespace {
 

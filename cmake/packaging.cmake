@@ -7,7 +7,7 @@
 # HTML (man/*.1.html) and the web page, which it takes from the web
 # preset's build (build-web/cnfconv.html) unless CNFCONV_WEB_PAGE names
 # another.  The programs and their man pages are installed by their own
-# folders (src/, src/check/, src/upgrade/, man/).
+# folders (src/programs/*/, man/).
 #
 # With SOURCE_DATE_EPOCH set, cpack dates every file in the packages with it,
 # and nothing else in them depends on the day or the folder of the build, so

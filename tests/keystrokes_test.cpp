@@ -1,4 +1,4 @@
-#include "platform/common/keystrokes.h"
+#include "terminal/keystrokes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "platform/common/screen_text.h"
+#include "terminal/screen_text.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "platform/common/cp437.h"
+#include "terminal/cp437.h"
 
 namespace cnfconv::platform {
 namespace {

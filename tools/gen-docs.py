@@ -15,8 +15,8 @@ between the markers NAME:begin and NAME:end of RELEASE_SECTIONS, are made
 from the same rows (src/conversion/conversion_choice.h, read by
 release_rows.py). A further release is one more row there, and a `write`.
 
-The JSON fields: the tables of src/check/json_fields.h and
-src/upgrade/json_fields.h, which the programs write their JSON lines by,
+The JSON fields: the tables of src/engine/report_fields.h and
+src/engine/outcome_fields.h, which the programs write their JSON lines by,
 go into the JSON OUTPUT sections of man/cnfcheck.1 and man/cnfupgrade.1
 (between `.\\" json-fields:begin` and `.\\" json-fields:end`). The build's
 cnfconv_json_fields prints them; --fields names it, else it is taken from
@@ -47,7 +47,7 @@ CNFCHECK_MANPAGE = TOP / "man" / "cnfcheck.1"
 CNFUPGRADE_MANPAGE = TOP / "man" / "cnfupgrade.1"
 WINDOWS_README = TOP / "docs" / "windows.md"
 FIELD_PAGES = {"cnfcheck": CNFCHECK_MANPAGE, "cnfupgrade": CNFUPGRADE_MANPAGE}
-FIELD_SOURCES = {"cnfcheck": "src/check/json_fields.h", "cnfupgrade": "src/upgrade/json_fields.h"}
+FIELD_SOURCES = {"cnfcheck": "src/engine/report_fields.h", "cnfupgrade": "src/engine/outcome_fields.h"}
 FIELDS_PROGRAM = TOP / "build" / "tests" / "docs" / "cnfconv_json_fields"
 FAILURE_CODES = TOP / "src" / "conversion" / "failure_code.h"
 CHECK_SITES = FAILURE_CODES  # the check sites stand beside the codes

@@ -9,7 +9,7 @@
 //     renamed, no FIFO or device is opened, and files are read where
 //     cnfconv reads them, without their access time changing where the
 //     system allows it; cnfcheck's prediction of a run is made of it
-//     (check/predicting_files.h);
+//     (engine/predicting_files.h);
 //   - the changes that replace a file as careful tools do (cnfupgrade): a
 //     file made exclusively, written and synced, a second name, a rename,
 //     a sync; each names one name of this folder, follows no symbolic link

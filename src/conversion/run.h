@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "conversion/console.h"
@@ -18,6 +19,14 @@ class ReportSink {
 
   virtual void report(std::string_view line) = 0;
 };
+
+// The report line as a phrase: without the CR LF the run ends it with.
+inline std::string without_line_end(std::string line) {
+  while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) {
+    line.pop_back();
+  }
+  return line;
+}
 
 // Runs one conversion, from the banner to the end, and gives the exit
 // status.  Everything the run does to the world goes through the three

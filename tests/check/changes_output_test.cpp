@@ -1,7 +1,7 @@
 // The account's lines and JSON objects, range by range, from changes
 // written out by hand.
 
-#include "check/changes_output.h"
+#include "engine/changes_output.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "check/json_fields.h"
+#include "engine/report_fields.h"
 #include "support/json_fields_check.h"
 
 namespace cnfconv::check {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "check/json_fields.h"
+#include "engine/report_fields.h"
 #include "run_program.h"
 #include "scratch.h"
 #include "support/expected_run.h"

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "check/json_fields.h"
+#include "engine/report_fields.h"
 #include "folder_snapshot.h"
 #include "run_program.h"
 #include "scratch.h"

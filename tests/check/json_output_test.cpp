@@ -1,4 +1,4 @@
-#include "check/json_output.h"
+#include "engine/json_output.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "check/json_fields.h"
+#include "engine/report_fields.h"
 #include "support/json_fields_check.h"
 
 namespace cnfconv::check {

@@ -1,4 +1,4 @@
-#include "check/options.h"
+#include "programs/cnfcheck/options.h"
 
 #include <gtest/gtest.h>
 

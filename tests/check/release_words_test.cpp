@@ -1,7 +1,7 @@
 // The texts that name every release read right for one, two and three
 // rows: the menu's two releases, and a further one made up here.
 
-#include "check/release_words.h"
+#include "engine/release_words.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "check/screen.h"
+#include "engine/screen.h"
 
 #include <gtest/gtest.h>
 

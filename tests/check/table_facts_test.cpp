@@ -1,7 +1,7 @@
 // Where cnfcheck says a table's entries and its first failure stand: lines
 // end at CR, CR LF or a lone LF, columns count bytes, both from 1.
 
-#include "check/table_facts.h"
+#include "engine/table_facts.h"
 
 #include <gtest/gtest.h>
 

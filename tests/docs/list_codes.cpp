@@ -8,7 +8,7 @@
 #include <set>
 
 #include "conversion/failure_code.h"
-#include "platform/posix/error_codes.h"
+#include "platform/linux/error_codes.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <span>
 #include <string_view>
 
-#include "check/json_fields.h"
-#include "upgrade/json_fields.h"
+#include "engine/outcome_fields.h"
+#include "engine/report_fields.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/posix/error_codes.h"
+#include "platform/linux/error_codes.h"
 
 #include <gtest/gtest.h>
 

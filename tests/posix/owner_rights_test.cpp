@@ -13,7 +13,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/posix/folder_access.h"
+#include "platform/linux/folder_access.h"
 
 namespace cnfconv::platform {
 namespace {

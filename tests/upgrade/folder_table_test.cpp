@@ -17,12 +17,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/outcome_fields.h"
 #include "folder_snapshot.h"
 #include "run_program.h"
 #include "scratch.h"
 #include "support/json_fields_check.h"
 #include "support/sample_changes.h"
-#include "upgrade/json_fields.h"
 
 namespace cnfconv::check::testing {
 namespace {

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/folder_upgrade.h"
+#include "engine/outcome_fields.h"
+#include "engine/outcome_output.h"
 #include "support/json_fields_check.h"
-#include "upgrade/folder_upgrade.h"
-#include "upgrade/json_fields.h"
-#include "upgrade/outcome_output.h"
 
 namespace cnfconv::upgrade::testing {
 namespace {

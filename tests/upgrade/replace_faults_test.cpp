@@ -11,9 +11,9 @@
 #include <iterator>
 #include <string>
 
+#include "engine/folder_upgrade.h"
+#include "engine/outcome_output.h"
 #include "platform/memory/memory_folder.h"
-#include "upgrade/folder_upgrade.h"
-#include "upgrade/outcome_output.h"
 
 namespace cnfconv::upgrade::testing {
 namespace {

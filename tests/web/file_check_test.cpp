@@ -2,7 +2,7 @@
 // lines for a folder that holds them, found by cnfcheck's own check of the
 // page's folder.
 
-#include "platform/web/file_check.h"
+#include "programs/page/file_check.h"
 
 #include <gtest/gtest.h>
 

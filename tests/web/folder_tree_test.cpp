@@ -2,7 +2,7 @@
 // upgraded by cnfupgrade's own steps, in memory, and told in cnfupgrade's
 // words; the folder on disk changed only through the mirror.
 
-#include "platform/web/folder_tree.h"
+#include "programs/page/folder_tree.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "platform/common/cp437.h"
+#include "terminal/cp437.h"
 
 #if defined(_WIN32)
 #include <windows.h>

@@ -4,8 +4,8 @@
 #include <array>
 #include <optional>
 
-#include "platform/common/cp437.h"
-#include "platform/common/key_decoder.h"
+#include "terminal/cp437.h"
+#include "terminal/key_decoder.h"
 
 namespace cnfconv::platform {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/common/cp437.h"
+#include "terminal/cp437.h"
 
 namespace cnfconv::platform {
 

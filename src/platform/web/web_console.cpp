@@ -1,7 +1,5 @@
 #include "platform/web/web_console.h"
 
-#include "check/recording_console.h"
-
 namespace cnfconv::platform {
 namespace {
 
@@ -81,6 +79,6 @@ void ScreenReport::report(std::string_view line) {
   console_.write_output(line);
 }
 
-std::string ScreenReport::line() const { return check::without_line_end(text_); }
+std::string ScreenReport::line() const { return without_line_end(text_); }
 
 }  // namespace cnfconv::platform

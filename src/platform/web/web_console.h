@@ -9,9 +9,9 @@
 
 #include "conversion/console.h"
 #include "conversion/run.h"
-#include "platform/common/keystrokes.h"
 #include "platform/web/browser_keys.h"
 #include "platform/web/text_screen.h"
+#include "terminal/keystrokes.h"
 
 namespace cnfconv::platform {
 

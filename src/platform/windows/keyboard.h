@@ -7,7 +7,7 @@
 #include <deque>
 #include <optional>
 
-#include "platform/common/keystrokes.h"
+#include "terminal/keystrokes.h"
 
 // The two keyboards of the run's console on Windows: the console's input
 // buffer itself, or standard input as a stream of bytes.

@@ -1,7 +1,7 @@
 #include "platform/windows/screen.h"
 
-#include "platform/common/cp437.h"
 #include "platform/windows/write_all.h"
+#include "terminal/cp437.h"
 
 namespace cnfconv::platform {
 namespace {

@@ -6,7 +6,7 @@
 #include <span>
 #include <string>
 
-#include "platform/common/screen_text.h"
+#include "terminal/screen_text.h"
 
 // The two screens of the run's console on Windows: the console's screen
 // buffer itself, or a standard stream.  The console's modes are set and
