@@ -1,6 +1,9 @@
 #include "scratch.h"
 
+#include <fcntl.h>
 #include <grp.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -18,11 +21,27 @@ namespace fs = std::filesystem;
 
 const fs::path kSamples = CNFCONV_SAMPLES_DIR;
 
+// Takes back chattr +a and +i, which keep even root from removing a file.
+void changeable_again(const fs::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) {
+    return;
+  }
+  int flags = 0;
+  if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 &&
+      (flags & (FS_APPEND_FL | FS_IMMUTABLE_FL)) != 0) {
+    flags &= ~(FS_APPEND_FL | FS_IMMUTABLE_FL);
+    (void)::ioctl(fd, FS_IOC_SETFLAGS, &flags);
+  }
+  ::close(fd);
+}
+
 void writable_again(const fs::path& path) {
   std::error_code ignored;
   if (fs::is_symlink(path)) {
     return;
   }
+  changeable_again(path);
   fs::permissions(path, fs::perms::owner_all, fs::perm_options::add, ignored);
   if (fs::is_directory(path, ignored)) {
     for (const auto& entry : fs::directory_iterator(path, ignored)) {

@@ -58,6 +58,8 @@ except ImportError:  # checked in main()
 
 ARGS = None
 DRIVER = None
+# The browsers' own folders, removed at the end of the session.
+PROFILES = []
 DOWNLOADS = None
 NETWORK_LOG = []  # (url, documentURL) of every Network.requestWillBeSent of the session
 # What leaves the machine; the browser's own pages (chrome://) are in the
@@ -134,12 +136,13 @@ def cnfcheck_diff_transcript():
 
 
 def start_browser(*flags):
+    PROFILES.append(tempfile.mkdtemp(prefix="cnfconv-chromium."))
     options = Options()
     options.binary_location = CHROMIUM
     for flag in ("--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
                  "--disable-background-networking", "--disable-component-update",
                  "--disable-sync", "--window-size=1000,1150",
-                 f"--user-data-dir={tempfile.mkdtemp(prefix='cnfconv-chromium.')}", *flags):
+                 f"--user-data-dir={PROFILES[-1]}", *flags):
         options.add_argument(flag)
     if os.geteuid() == 0:
         options.add_argument("--no-sandbox")
@@ -211,12 +214,13 @@ class Page(unittest.TestCase):
         # The chosen files lie in a folder whose name has blanks and a
         # letter beyond ASCII (the file input takes one path a line).
         self.scratch = pathlib.Path(tempfile.mkdtemp(prefix="cnfconv page ü."))
+        # A case may start afresh more than once; each folder goes.
+        self.addCleanup(shutil.rmtree, self.scratch, ignore_errors=True)
         for old in pathlib.Path(DOWNLOADS).iterdir():
             old.unlink()
 
     def tearDown(self):
         keep_network_log(self.driver)
-        shutil.rmtree(self.scratch)
 
     def open_page(self, page=None):
         self.driver.get(pathlib.Path(page or ARGS.page).resolve().as_uri())
@@ -1366,6 +1370,8 @@ def main():
     finally:
         DRIVER.quit()
         shutil.rmtree(DOWNLOADS, ignore_errors=True)
+        for profile in PROFILES:
+            shutil.rmtree(profile, ignore_errors=True)
     return 0 if ok else 1
 
 
