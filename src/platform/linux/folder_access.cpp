@@ -74,17 +74,7 @@ UniqueFd open_without_magic(int dir, const char* path) {
 // folder that everyone can write is followed only by its owner, or when it
 // belongs to the folder's owner.
 bool protected_link(const struct stat& folder, const struct stat& link) {
-  static const bool kProtected = [] {
-    std::FILE* setting = std::fopen("/proc/sys/fs/protected_symlinks", "re");
-    int value = 0;
-    if (setting != nullptr) {
-      if (std::fscanf(setting, "%d", &value) != 1) {
-        value = 0;
-      }
-      (void)std::fclose(setting);
-    }
-    return value != 0;
-  }();
+  static const bool kProtected = fs_protection("protected_symlinks");
   const mode_t sticky_shared = S_ISVTX | S_IWOTH;
   return kProtected && (folder.st_mode & sticky_shared) == sticky_shared &&
          link.st_uid != static_cast<uid_t>(::setfsuid(static_cast<uid_t>(-1))) &&
@@ -476,6 +466,19 @@ bool in_proc(int fd) {
   struct statfs fs {};
   return ::fstatfs(fd, &fs) == 0 && (fs.f_type == PROC_SUPER_MAGIC ||
                                      fs.f_type == static_cast<decltype(fs.f_type)>(SYSFS_MAGIC));
+}
+
+bool fs_protection(const char* name) {
+  const std::string path = std::string("/proc/sys/fs/") + name;
+  std::FILE* setting = std::fopen(path.c_str(), "re");
+  int value = 0;
+  if (setting != nullptr) {
+    if (std::fscanf(setting, "%d", &value) != 1) {
+      value = 0;
+    }
+    (void)std::fclose(setting);
+  }
+  return value != 0;
 }
 
 }  // namespace cnfconv::platform

@@ -190,4 +190,8 @@ FileKind kind_of(mode_t mode);
 // what a file holds depend on the process that asks.
 bool in_proc(int fd);
 
+// Whether the system's protection `name` (fs.NAME, as protected_symlinks)
+// is on; off where it cannot be read.
+bool fs_protection(const char* name);
+
 }  // namespace cnfconv::platform

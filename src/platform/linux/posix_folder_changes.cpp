@@ -16,7 +16,6 @@
 #include <array>
 #include <cerrno>
 #include <chrono>
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -62,17 +61,7 @@ constexpr std::chrono::milliseconds kLongestPause{100};
 // Whether the system refuses hard links to files the linking user neither
 // owns nor may read and write (fs.protected_hardlinks).
 bool protects_hardlinks() {
-  static const bool kProtected = [] {
-    std::FILE* setting = std::fopen("/proc/sys/fs/protected_hardlinks", "re");
-    int value = 0;
-    if (setting != nullptr) {
-      if (std::fscanf(setting, "%d", &value) != 1) {
-        value = 0;
-      }
-      (void)std::fclose(setting);
-    }
-    return value != 0;
-  }();
+  static const bool kProtected = fs_protection("protected_hardlinks");
   return kProtected;
 }
 
