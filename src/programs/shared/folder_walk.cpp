@@ -82,22 +82,25 @@ std::string FolderWalk::told(const std::string& last) const {
   return out;
 }
 
+// Only a folder that is worked on is named: most levels of a deep tree
+// are passed through.
 std::optional<FolderItem> FolderWalk::enter(std::string name, std::unique_ptr<Folder> folder) {
-  const std::string shown = levels_.empty() ? name : told(name);
+  const auto shown = [this, &name] { return levels_.empty() ? name : told(name); };
   if (!folder->problem().empty()) {
-    return FolderItem{shown, std::move(folder)};
+    return FolderItem{shown(), std::move(folder)};
   }
   const bool holds = present(*folder, text::kOldFileName) || present(*folder, "braxel.cnf");
   // The folder's own worker gets a descriptor of its own.
   std::unique_ptr<Folder> own = holds ? folder->subfolder(".") : nullptr;
+  std::optional<FolderItem> item;
+  if (own != nullptr) {
+    item = FolderItem{shown(), std::move(own)};
+  }
   std::vector<std::string> folders = folders_in(*folder);
   if (!folders.empty()) {
     levels_.push_back({std::move(name), std::move(folder), std::move(folders), 0});
   }
-  if (own != nullptr) {
-    return FolderItem{shown, std::move(own)};
-  }
-  return std::nullopt;
+  return item;
 }
 
 std::optional<FolderItem> FolderWalk::next() {
